@@ -1,0 +1,168 @@
+#include "processor/AudioBufferCopies.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Runs fn on consecutive views of the buffer no longer than maxBlock samples.
+// Hosts may send blocks longer than announced; every fixed buffer of the chain
+// is sized for the announced maximum.
+template <typename Sample, typename Fn>
+void forEachChunk (juce::AudioBuffer<Sample>& buffer, int maxBlock, Fn&& fn)
+{
+    const int n = buffer.getNumSamples();
+    if (n <= maxBlock)
+    {
+        fn (buffer);
+        return;
+    }
+
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        juce::AudioBuffer<Sample> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                         juce::jmin (maxBlock, n - start));
+        fn (chunk);
+    }
+}
+} // namespace
+
+void PluginProcessor::prepareBuffers()
+{
+    const int channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels(),
+                                     static_cast<int> (processSpec.numChannels));
+    const int maxBlock = static_cast<int> (processSpec.maximumBlockSize);
+    for (auto* b : { &dryBuffer, &workBuffer, &floatPathBuffer })
+    {
+        b->setSize (channels, maxBlock, false, true, false);
+        b->clear();
+    }
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // A block size of 0 would divide by zero in the history and meter lengths.
+    const int maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const auto* inputBus = getBus (true, 0);
+    processSpec = { sampleRate, static_cast<juce::uint32> (maxBlock),
+                    static_cast<juce::uint32> (inputBus != nullptr ? inputBus->getNumberOfChannels() : 0) };
+    prepareBuffers();
+
+    levelHistoryLength = static_cast<int> (16.0 * std::pow (1024.0 / static_cast<double> (maxBlock), 0.8));
+
+    startTimer (17, 50);
+
+    dryWetStage->prepare (processSpec);
+
+    bypassDelay->prepare (processSpec);
+    bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
+
+    // The gain ramps start exactly at the parameters' gains, so the first block is not faded in.
+    const auto rawValue = [this] (const char* id) {
+        const auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr ? value->load() : 0.0f;
+    };
+    const auto rampGain = [] (float dB) { return juce::jlimit (0.0f, 100.0f, GainRamp::decibelsToGain (dB)); };
+    inputGain->setCurrentAndTarget (rampGain (rawValue (ids::input)));
+    outputGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
+    sideGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
+
+    speedGainIn->setCurrentAndTarget (static_cast<float> (std::pow (10.0, -0.45)));
+    speedGainOut->setCurrentAndTarget (static_cast<float> (std::pow (10.0, 0.45)));
+
+    // Re-send every parameter so each DSP object takes the current host values.
+    for (const auto& id : parameterIDs)
+        if (const auto* value = parameters.getRawParameterValue (id))
+            parameterChanged (id, value->load());
+}
+
+void PluginProcessor::beginBlock (int numSamples)
+{
+    juce::ignoreUnused (numSamples);
+
+    hostIsPlaying = false;
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            hostIsPlaying = position->getIsPlaying();
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    beginBlock (buffer.getNumSamples());
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumSamples() > 0)
+        forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
+                      [this] (juce::AudioBuffer<double>& chunk) { processInternal (chunk); });
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    beginBlock (buffer.getNumSamples());
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumSamples() > 0)
+        forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
+                      [this] (juce::AudioBuffer<float>& chunk) {
+                          floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false,
+                                                   true);
+                          copyIntoDoubleBuffer (chunk, floatPathBuffer);
+                          processInternal (floatPathBuffer);
+                          chunk.clear();
+                          copyIntoFloatBuffer (floatPathBuffer, chunk);
+                      });
+}
+
+void PluginProcessor::processInternal (juce::AudioBuffer<double>& buffer)
+{
+    dryBuffer.makeCopyOf (buffer, true);
+
+    // A value that is not a number counts as on.
+    const bool bypassed = !(settingValues.get (101) == 0.0f);
+    if (bypassed)
+        buffer.clear();
+
+    processChain (buffer);
+
+    if (bypassed)
+    {
+        bypassDelay->process (dryBuffer);
+        buffer.makeCopyOf (dryBuffer, true);
+    }
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    if (buffer.getNumSamples() > 0 && settingValues.get (172) != 0.0f && settingValues.get (227) == 0.0f)
+        forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
+                      [this] (juce::AudioBuffer<double>& chunk) { bypassDelay->process (chunk); });
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (buffer.getNumSamples() <= 0)
+        return;
+
+    const bool delayed = settingValues.get (172) != 0.0f && settingValues.get (227) == 0.0f;
+    forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize), [this, delayed] (juce::AudioBuffer<float>& chunk) {
+        floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false, true);
+        copyIntoDoubleBuffer (chunk, floatPathBuffer);
+        if (delayed)
+            bypassDelay->process (floatPathBuffer);
+        chunk.clear();
+        copyIntoFloatBuffer (floatPathBuffer, chunk);
+    });
+}
+
+void PluginProcessor::updateLatency()
+{
+    int latency = 0;
+    if (settingValues.get (227) == 0.0f)
+    {
+        const float seconds = settingValues.get (172) * bypassDelayMs / 1000.0f;
+        latency = static_cast<int> (static_cast<double> (seconds) * getSampleRate());
+    }
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}

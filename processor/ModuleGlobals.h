@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+// Values shared by every processor instance loaded from this module.
+inline std::atomic<float> globalHissDim { 0.0f };
+inline std::atomic<float> globalColorblindMode { 0.0f };
+inline std::atomic<float> globalRawInput { 1.0f };
+
+// Cutoff of the saturators' DC blocker in Hz: written while objects are prepared
+// (the last writer wins) and read by each saturator when it is prepared.
+inline float globalDcBlockerCutoff = 3.0f;
+
+// Serialises every list, read, change and write of preset files in this module.
+inline juce::CriticalSection presetFileLock;

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/BlockDelayLine.h"
+#include "dsp/DryWetStage.h"
+#include "dsp/GainRamp.h"
+#include "processor/Identifiers.h"
+#include "processor/ModuleGlobals.h"
+#include "processor/SettingSlots.h"
+
+#include <array>
+#include <memory>
+
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::MultiTimer,
+                        public juce::AudioProcessorParameter::Listener
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Called on the thread that changed the parameter: the audio thread for VST3
+    // automation, the message thread for the editor and state restores.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void timerCallback (int timerID) override;
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override {}
+
+    //==============================================================================
+    void captureHostInfo();
+    void updateLatency();
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    const juce::StringArray& getParameterIDs() const noexcept { return parameterIDs; }
+    SettingSlots& getSettingValues() noexcept { return settingValues; }
+    const juce::dsp::ProcessSpec& getProcessSpec() const noexcept { return processSpec; }
+    const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
+    const juce::String& getOperatingSystemName() const noexcept { return operatingSystemName; }
+    int getLevelHistoryLength() const noexcept { return levelHistoryLength; }
+    BlockDelayLine& getBypassDelay() noexcept { return *bypassDelay; }
+    GainRamp& getInputGain() noexcept { return *inputGain; }
+    GainRamp& getOutputGain() noexcept { return *outputGain; }
+    GainRamp& getSideGain() noexcept { return *sideGain; }
+    GainRamp& getSpeedGainIn() noexcept { return *speedGainIn; }
+    GainRamp& getSpeedGainOut() noexcept { return *speedGainOut; }
+    int getParameterStateEntry (int index) const noexcept { return parameterStates[static_cast<size_t> (index)]; }
+    bool isHostPlaying() const noexcept { return hostIsPlaying; }
+    float getAudioDimming() const noexcept { return audioDimming.load(); }
+    juce::ThreadPool& getPool() noexcept { return pool; }
+
+    static constexpr int numParameterStates = 13;
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void processInternal (juce::AudioBuffer<double>& buffer);
+    void processChain (juce::AudioBuffer<double>& block);
+    void beginBlock (int numSamples);
+    void prepareBuffers();
+
+    //==============================================================================
+    juce::StringArray parameterIDs;
+    SettingSlots settingValues;
+    juce::String wrapperTypeName;
+    juce::String operatingSystemName;
+    bool redDotPending = false;
+    juce::MemoryBlock abStateB, abStateA;
+    int abCurrentSlot = 0;
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    bool stateChangedFlag = false;
+    juce::AudioBuffer<double> dryBuffer;
+    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
+    juce::AudioBuffer<double> workBuffer;
+
+    std::unique_ptr<DryWetStage> dryWetStage;
+
+    float bypassDelayMs = 1.1f;
+    std::unique_ptr<BlockDelayLine> bypassDelay;
+
+    std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
+
+    int levelHistoryLength = 8;
+
+    std::atomic<float> audioDimming { 1.0f };
+    int audioDimmingDefault = 1;
+    float dimFloorDb = -6.0f;
+    float dimGain = 1.0f;
+    bool hostIsPlaying = false;
+    std::unique_ptr<GainRamp> speedGainIn, speedGainOut;
+
+    std::array<int, numParameterStates> parameterStates {};
+    bool presetLoadPending = false;
+
+    // Double copy of float host blocks, sized in prepareToPlay so the float path
+    // never allocates on the audio thread.
+    juce::AudioBuffer<double> floatPathBuffer;
+
+    // Declared last so it is destroyed first: its jobs use the members above.
+    juce::ThreadPool pool { 3 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

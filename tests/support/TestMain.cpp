@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+// Every test process gets a message manager (timers, async updates) and a fresh
+// documents folder, so no test ever touches the user's real preset folder.
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    const auto tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("r573-tests-", "", false);
+    tempRoot.createDirectory();
+    setenv ("R573_DOCUMENTS_DIR", tempRoot.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    tempRoot.deleteRecursively();
+    return result;
+}
