@@ -24,7 +24,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
 # Unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR573_SANITIZERS=ON -DR573_BUILD_PLUGIN=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    -DR573_SANITIZERS=ON -DR573_BUILD_PLUGIN=OFF
 cmake --build build-asan -j "$jobs" --target r573_tests
 
 mkdir -p "$HOME/.vst3"
