@@ -1,0 +1,130 @@
+#include "dsp/API5500.h"
+
+#include <cmath>
+
+template <typename SampleType>
+API5500<SampleType>::API5500 (const juce::String& sectionName) : name (sectionName)
+{
+    gain.reset (rampSteps);
+    gain.setCurrentAndTargetValue (0.0);
+
+    // The first coefficients use a Butterworth Q; the stored Q then becomes 0.5.
+    Q.store (juce::MathConstants<double>::sqrt2 / 2.0);
+    updateCoefficients();
+    Q.store (0.5);
+}
+
+template <typename SampleType> void API5500<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    if (spec.sampleRate > 0.0)
+        sampleRate = spec.sampleRate;
+    stepsPerFrame = juce::jmax (1, static_cast<int> (std::floor (sampleRate * 0.00001)));
+    s1.assign (spec.numChannels, SampleType (0));
+    s2.assign (spec.numChannels, SampleType (0));
+    updateCoefficients();
+}
+
+template <typename SampleType> void API5500<SampleType>::updateCoefficients() noexcept
+{
+    // Written as negations so a NaN setting also falls back to the limit.
+    double f = frequency.load();
+    if (!(f < maximumFrequencyRatio * sampleRate))
+        f = maximumFrequencyRatio * sampleRate;
+    if (!(f >= minimumFrequency))
+        f = minimumFrequency;
+    double q = Q.load();
+    if (!(q >= minimumQ))
+        q = minimumQ;
+
+    const double newG = std::tan (juce::MathConstants<double>::pi * f / sampleRate);
+    const double newR = 1.0 / q;
+    g.store (newG);
+    R.store (newR);
+    h.store (1.0 / (1.0 + newR * newG + newG * newG));
+}
+
+template <typename SampleType> void API5500<SampleType>::setGain (double newGain) noexcept
+{
+    gain.setTargetValue (newGain);
+    plainGain.store (newGain);
+    updateCoefficients();
+}
+
+template <typename SampleType>
+SampleType API5500<SampleType>::tick (size_t c, SampleType x, const Coefficients& k, double G, double dry,
+                                      int sectionType) noexcept
+{
+    const double in = static_cast<double> (x);
+    const double hp = (in - (k.g + k.R) * s1[c] - s2[c]) * k.h;
+    const double bp = hp * k.g + s1[c];
+    s1[c] = static_cast<SampleType> (bp + hp * k.g);
+    const double lp = bp * k.g + s2[c];
+    s2[c] = static_cast<SampleType> (lp + bp * k.g);
+
+    // k.R is 1/Q of the last coefficient update.
+    const double d = in * dry;
+    switch (sectionType)
+    {
+    case lowPass:
+        return static_cast<SampleType> (G * lp);
+    case highPass:
+        return static_cast<SampleType> (G * hp);
+    case lowShelf:
+        return static_cast<SampleType> (d + G * lp * k.R);
+    case highShelf:
+        return static_cast<SampleType> (d + G * hp * k.R);
+    case bandPass:
+        return static_cast<SampleType> (G * bp);
+    default:
+        // Cuts are three times gentler than boosts of the same size.
+        return static_cast<SampleType> (G >= 0.0 ? d + G * bp * k.R : d + G * bp * k.R / 3.0);
+    }
+}
+
+template <typename SampleType>
+SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexcept
+{
+    if (!enabled.load() || channel < 0 || static_cast<size_t> (channel) >= s1.size())
+        return x;
+
+    const Coefficients k{g.load(), h.load(), R.load()};
+    const double G = useSmoothedGain.load() ? gain.getCurrentValue() : plainGain.load();
+    return tick (static_cast<size_t> (channel), x, k, G, dryGain.load(), type.load());
+}
+
+template <typename SampleType>
+void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (!enabled.load())
+    {
+        // Passed through, but the gain keeps moving so it is where it should be when re-enabled.
+        for (int i = 0; i < n; ++i)
+            gain.skip (stepsPerFrame);
+        return;
+    }
+
+    const Coefficients k{g.load(), h.load(), R.load()};
+    const bool followRamp = useSmoothedGain.load();
+    const double fixedGain = plainGain.load();
+    const double dry = dryGain.load();
+    const int sectionType = type.load();
+    const int channels = juce::jmin (buffer.getNumChannels(), static_cast<int> (s1.size()));
+    auto* const* data = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < n; ++i)
+    {
+        gain.skip (stepsPerFrame);
+        const double G = followRamp ? gain.getCurrentValue() : fixedGain;
+        for (int c = 0; c < channels; ++c)
+            data[c][i] = tick (static_cast<size_t> (c), data[c][i], k, G, dry, sectionType);
+    }
+
+    const auto threshold = static_cast<SampleType> (1.0e-8f);
+    for (int c = 0; c < channels; ++c)
+        for (auto* s : {&s1[static_cast<size_t> (c)], &s2[static_cast<size_t> (c)]})
+            if (*s > -threshold && *s < threshold)
+                *s = SampleType (0);
+}
+
+template class API5500<double>;

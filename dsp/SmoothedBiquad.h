@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dsp/MSmoother.h"
+
+#include <array>
+#include <atomic>
+
+// One channel of a second-order section in transposed direct form II whose
+// five coefficients each glide towards their targets through an MSmoother.
+// The targets are written by the thread that changes a setting and read by the
+// audio thread; there are always exactly five, overwritten in place, so the
+// reader sees each one either old or new and the glide absorbs any mixture.
+class SmoothedBiquad
+{
+public:
+    static constexpr int numTargets = 5; // b0, b1, b2, a1, a2, normalised by a0
+
+    SmoothedBiquad() noexcept;
+
+    // Raw coefficients b0, b1, b2, a0, a1, a2; stored divided by a0 (all zero when a0 is 0).
+    void assignTargets (double b0, double b1, double b2, double a0, double a1, double a2) noexcept;
+    void assignTargets (const std::array<double, 6>& raw) noexcept
+    {
+        assignTargets (raw[0], raw[1], raw[2], raw[3], raw[4], raw[5]);
+    }
+
+    // Rescales the glides to the new rate and restarts them from the pass-through; clears the state.
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
+
+    void reset (double value = 0.0) noexcept;
+
+    // Flushes state values that have decayed to the noise floor.
+    void snapToZero() noexcept;
+
+    // Filters n samples from src into dst (they may be the same), gliding towards the own targets.
+    void process (const double* src, double* dst, int numSamples) noexcept;
+
+    // The same, gliding towards the given five normalised targets instead.
+    void process (const double* src, double* dst, int numSamples, const double* targets) noexcept;
+
+    double getTarget (int index) const noexcept
+    {
+        return targets[static_cast<size_t> (index)].load (std::memory_order_relaxed);
+    }
+    double getCurrentCoefficient (int index) const noexcept
+    {
+        return smoothers[static_cast<size_t> (index)].getCurrentValue();
+    }
+    double getState (int index) const noexcept { return state[static_cast<size_t> (index)]; }
+    MSmoother& getSmoother (int index) noexcept { return smoothers[static_cast<size_t> (index)]; }
+
+    // State values within this distance of zero are flushed after every block (1e-8 in single precision).
+    static constexpr double snapThreshold = static_cast<double> (1.0e-8f);
+
+private:
+    std::array<std::atomic<double>, numTargets> targets;
+    std::array<MSmoother, numTargets> smoothers; // b0, b1, b2, a1, a2
+    std::array<double, 3> state{};
+
+    JUCE_DECLARE_NON_COPYABLE (SmoothedBiquad)
+};

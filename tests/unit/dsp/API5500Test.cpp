@@ -1,0 +1,241 @@
+#include "dsp/API5500.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/FilterMeasurement.h"
+#include "tests/support/ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using testsupport::measureGainDb;
+
+namespace
+{
+using Section = API5500<double>;
+
+// A section configured the way its owner does it: fixed gain unless told to follow the ramp.
+std::unique_ptr<Section> makeSection (int type, double hz, double q, double gain, double rate,
+                                      int channels = 2, bool followRamp = false)
+{
+    auto s = std::make_unique<Section> ("test");
+    s->prepare ({rate, 512, static_cast<juce::uint32> (channels)});
+    s->setType (type);
+    s->setFrequency (hz);
+    s->setQ (q);
+    s->setUseSmoothedGain (followRamp);
+    s->setGain (gain);
+    s->updateCoefficients();
+    return s;
+}
+
+auto runner (Section& s)
+{
+    return [&s] (juce::AudioBuffer<double>& b) { s.processBlock (b); };
+}
+} // namespace
+
+TEST (API5500, ConstructionDefaults)
+{
+    Section s ("peak");
+    EXPECT_EQ (s.getName(), "peak");
+    EXPECT_EQ (s.getType(), Section::peak);
+    EXPECT_EQ (s.getFrequency(), 1000.0);
+    EXPECT_EQ (s.getQ(), 0.5);
+    // The constructed coefficients use Q = 1/sqrt(2) at 44.1 kHz.
+    EXPECT_DOUBLE_EQ (s.getR(), std::sqrt (2.0));
+    EXPECT_DOUBLE_EQ (s.getG(), std::tan (juce::MathConstants<double>::pi * 1000.0 / 44100.0));
+    EXPECT_EQ (s.getCurrentGain(), 0.0);
+    EXPECT_TRUE (s.isEnabled());
+    EXPECT_FALSE (s.isUsingSmoothedGain());
+}
+
+TEST (API5500, LowShelfAtMinusHalfRemovesDcAndPassesHighs)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto s = makeSection (Section::lowShelf, 95.0, 0.5, -0.5, rate);
+        juce::AudioBuffer<double> dc (2, 512);
+        for (int block = 0; block < static_cast<int> (rate / 512); ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (dc.getWritePointer (c), 1.0, 512);
+            s->processBlock (dc);
+        }
+        EXPECT_NEAR (dc.getSample (0, 511), 0.0, 1.0e-9) << rate;
+        EXPECT_NEAR (dc.getSample (1, 511), 0.0, 1.0e-9) << rate;
+
+        auto fresh = makeSection (Section::lowShelf, 95.0, 0.5, -0.5, rate);
+        EXPECT_NEAR (measureGainDb (runner (*fresh), 2, 5000.0, rate), 0.0, 0.01) << rate;
+    }
+}
+
+TEST (API5500, PeakBoostAndCutAtTheCentre)
+{
+    const struct
+    {
+        double gain, expectedFactor;
+    } cases[] = {
+        {0.63, 1.63},        // adds 1.26 x bp, and bp = Q x at the centre
+        {-0.63, 1.0 - 0.21}, // cuts are three times gentler
+        {1.0, 2.0},
+    };
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (const auto& c : cases)
+        {
+            auto s = makeSection (Section::peak, 800.0, 0.5, c.gain, rate);
+            EXPECT_NEAR (measureGainDb (runner (*s), 2, 800.0, rate), 20.0 * std::log10 (c.expectedFactor),
+                         0.001)
+                << c.gain << " at " << rate;
+        }
+
+    auto s = makeSection (Section::peak, 800.0, 0.5, 0.63, 44100.0);
+    EXPECT_NEAR (measureGainDb (runner (*s), 2, 800.0, 44100.0), 4.2, 0.05);
+}
+
+TEST (API5500, PlainResponsesAtTheCornerFrequency)
+{
+    // Low-pass, high-pass and band-pass reach Q x G at the corner; the shelves add Q x G / Q there.
+    const struct
+    {
+        int type;
+        double q, gain, expectedFactor;
+    } cases[] = {
+        {Section::lowPass, 0.707, 1.0, 0.707},
+        {Section::highPass, 0.707, 1.0, 0.707},
+        {Section::bandPass, 2.0, 0.5, 1.0},
+        {Section::lowPass, 0.5, 2.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        auto s = makeSection (c.type, 1200.0, c.q, c.gain, 48000.0);
+        EXPECT_NEAR (measureGainDb (runner (*s), 2, 1200.0, 48000.0), 20.0 * std::log10 (c.expectedFactor),
+                     0.001)
+            << c.type;
+    }
+}
+
+TEST (API5500, ZeroGainPeakIsExactlyTheInput)
+{
+    auto s = makeSection (Section::peak, 800.0, 0.5, 0.0, 44100.0);
+    auto b = testsupport::makeSine<double> (2, 2048, 800.0, 44100.0);
+    const auto copy = b;
+    s->processBlock (b);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ (b.getSample (c, i), copy.getSample (c, i));
+}
+
+TEST (API5500, GainRampTakes11025FramesAndBothChannelsShareIt)
+{
+    auto s = makeSection (Section::peak, 800.0, 0.5, 0.63, 44100.0, 2, true);
+    EXPECT_EQ (s->getTargetGain(), 0.63);
+
+    // Identical channels must come out identical: the ramp moves once per frame, not per channel.
+    auto b = testsupport::makeSine<double> (2, 11024, 800.0, 44100.0);
+    s->processBlock (b);
+    for (int i = 0; i < 11024; ++i)
+        ASSERT_EQ (b.getSample (0, i), b.getSample (1, i)) << i;
+    EXPECT_LT (s->getCurrentGain(), 0.63);
+    EXPECT_NEAR (s->getCurrentGain(), 0.63 * 11024.0 / 11025.0, 1.0e-9);
+
+    juce::AudioBuffer<double> one (2, 1);
+    one.clear();
+    s->processBlock (one);
+    EXPECT_EQ (s->getCurrentGain(), 0.63);
+}
+
+TEST (API5500, RampStepsTwicePerFrameFrom200kHz)
+{
+    auto s = makeSection (Section::peak, 800.0, 0.5, 1.0, 220500.0, 2, true);
+    juce::AudioBuffer<double> b (2, 5512);
+    b.clear();
+    s->processBlock (b);
+    EXPECT_NEAR (s->getCurrentGain(), 11024.0 / 11025.0, 1.0e-9);
+}
+
+TEST (API5500, DisabledPassesTheInputWhileTheRampRuns)
+{
+    auto s = makeSection (Section::lowShelf, 95.0, 0.5, -0.5, 44100.0, 2, true);
+    s->setEnabled (false);
+    auto b = testsupport::makeSine<double> (2, 4000, 50.0, 44100.0);
+    const auto copy = b;
+    s->processBlock (b);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4000; ++i)
+            ASSERT_EQ (b.getSample (c, i), copy.getSample (c, i));
+    EXPECT_NEAR (s->getCurrentGain(), -0.5 * 4000.0 / 11025.0, 1.0e-9);
+    EXPECT_EQ (s->processSample (0, 0.25), 0.25);
+}
+
+TEST (API5500, ChannelsBeyondThePreparedCountAreLeftAlone)
+{
+    auto s = makeSection (Section::peak, 800.0, 0.5, 0.63, 44100.0, 1);
+    auto b = testsupport::makeSine<double> (2, 512, 800.0, 44100.0);
+    const auto copy = b;
+    s->processBlock (b);
+    EXPECT_NE (b.getSample (0, 300), copy.getSample (0, 300));
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (b.getSample (1, i), copy.getSample (1, i));
+    EXPECT_EQ (s->processSample (1, 0.5), 0.5);
+}
+
+TEST (API5500, BadQOrFrequencyStaysFinite)
+{
+    const double rate = 44100.0;
+    for (double q : {0.0, -1.0, 1.0e-9, 50.0})
+        for (double hz : {-5.0, 0.0, 22050.0, 30000.0, 1.0e6})
+            for (int type = 0; type < 6; ++type)
+            {
+                auto s = makeSection (type, hz, q, type == Section::peak ? -0.7 : 0.7, rate);
+                EXPECT_TRUE (std::isfinite (s->getG()) && std::isfinite (s->getH()) &&
+                             std::isfinite (s->getR()));
+                EXPECT_LE (s->getG(), std::tan (juce::MathConstants<double>::pi * 0.476) * (1.0 + 1e-12));
+                EXPECT_GT (s->getG(), 0.0);
+
+                juce::Random random (1);
+                juce::AudioBuffer<double> noise (2, 4096);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 4096; ++i)
+                        noise.setSample (c, i, random.nextDouble() * 2.0 - 1.0);
+                s->processBlock (noise);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 4096; ++i)
+                        ASSERT_TRUE (std::isfinite (noise.getSample (c, i)))
+                            << "type " << type << ", Q " << q << ", " << hz << " Hz";
+            }
+}
+
+TEST (API5500, PrepareZeroesTheStateButKeepsTheRamp)
+{
+    auto s = makeSection (Section::lowPass, 500.0, 0.7, 1.0, 44100.0, 2, true);
+    auto b = testsupport::makeSine<double> (2, 1000, 300.0, 44100.0);
+    s->processBlock (b);
+    const double gain = s->getCurrentGain();
+    s->prepare ({48000.0, 512, 2});
+    EXPECT_EQ (s->getCurrentGain(), gain);
+    // Zeroed state: silence in, silence out.
+    juce::AudioBuffer<double> silence (2, 64);
+    silence.clear();
+    s->processBlock (silence);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (silence.getSample (0, i), 0.0);
+}
+
+TEST (API5500, ProcessingDoesNotAllocate)
+{
+    if (!testsupport::AllocationCounter::isActive())
+        GTEST_SKIP() << "allocation counting unavailable in this build";
+
+    auto s = makeSection (Section::peak, 800.0, 0.5, 0.63, 44100.0, 2, true);
+    juce::AudioBuffer<double> b (2, 512);
+    b.clear();
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i)
+    {
+        s->setFrequency (500.0 + i);
+        s->updateCoefficients();
+        s->processBlock (b);
+        s->setEnabled (i % 2 == 0);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
