@@ -50,6 +50,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     levelHistoryLength = static_cast<int> (16.0 * std::pow (1024.0 / static_cast<double> (maxBlock), 0.8));
 
+    prepareMeters (processSpec);
     startTimer (17, 50);
 
     dryWetStage->prepare (processSpec);
@@ -122,7 +123,18 @@ void PluginProcessor::processInternal (juce::AudioBuffer<double>& buffer)
     if (bypassed)
         buffer.clear();
 
+    // Raw-input metering measures the block before the input gain.
+    if (globalRawInput.load() == 0.0f)
+        updateInputLevelMeters (buffer);
+
     processChain (buffer);
+
+    // The output meters show the chain's output, before a bypassed block is
+    // replaced by its delayed dry copy.
+    updateLevelMeter (buffer, 0, levelMeterValues[2], levelMeterHistories[2]);
+    updateLevelMeter (buffer, 1, levelMeterValues[3], levelMeterHistories[3]);
+    updatePeakMeter (buffer, 0, peakMeters[2]);
+    updatePeakMeter (buffer, 1, peakMeters[3]);
 
     if (bypassed)
     {

@@ -80,6 +80,13 @@ void PluginProcessor::captureHostInfo()
     operatingSystemName = juce::SystemStats::getOperatingSystemName();
 }
 
-void PluginProcessor::timerCallback (int) {}
+void PluginProcessor::timerCallback (int timerID)
+{
+    switch (timerID)
+    {
+        case 17: advancePeakMeters(); break;
+        default: break;
+    }
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

@@ -8,9 +8,12 @@
 #include "dsp/GainRamp.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
+#include "processor/PeakMeter.h"
 #include "processor/SettingSlots.h"
 
 #include <array>
+#include <atomic>
+#include <limits>
 #include <memory>
 
 class PluginProcessor : public juce::AudioProcessor,
@@ -79,6 +82,21 @@ public:
     float getAudioDimming() const noexcept { return audioDimming.load(); }
     juce::ThreadPool& getPool() noexcept { return pool; }
 
+    //==============================================================================
+    // Meters. Measurements run on the audio thread; the editor reads on the message
+    // thread. Index 0 input left, 1 input right, 2 output left, 3 output right.
+    void prepareMeters (const juce::dsp::ProcessSpec& spec);
+    void updateLevelMeter (const juce::AudioBuffer<double>& buffer, int channel, std::atomic<double>& value,
+                           juce::Array<float>& history) noexcept;
+    void updatePeakMeter (const juce::AudioBuffer<double>& buffer, int channel, PeakMeter& meter) noexcept;
+    // Message thread: each read takes the highest mean level since the previous read.
+    double getLevelMeterValue (bool output, int channel) noexcept;
+    double getPeakMeterValue (bool output, int channel) const noexcept;
+    const PeakMeter& getPeakMeter (int index) const noexcept { return peakMeters[static_cast<size_t> (index)]; }
+    float getMeterFloor() const noexcept { return meterFloor; }
+    int getLevelMeterHistoryLength() const noexcept { return levelMeterHistoryLength; }
+    static int meterHistoryLengthFor (int maximumBlockSize) noexcept;
+
     static constexpr int numParameterStates = 13;
 
 private:
@@ -88,6 +106,8 @@ private:
     void processChain (juce::AudioBuffer<double>& block);
     void beginBlock (int numSamples);
     void prepareBuffers();
+    void updateInputLevelMeters (const juce::AudioBuffer<double>& buffer) noexcept;
+    void advancePeakMeters() noexcept;
 
     //==============================================================================
     juce::StringArray parameterIDs;
@@ -103,6 +123,18 @@ private:
     juce::AudioBuffer<double> dryBuffer;
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     juce::AudioBuffer<double> workBuffer;
+
+    // Level meters: the audio thread raises levelMeterValues, a read takes the value
+    // and leaves NaN, meaning no block measured since (the held value is shown).
+    std::array<std::atomic<double>, 4> levelMeterValues { { { std::numeric_limits<double>::quiet_NaN() },
+                                                           { std::numeric_limits<double>::quiet_NaN() },
+                                                           { std::numeric_limits<double>::quiet_NaN() },
+                                                           { std::numeric_limits<double>::quiet_NaN() } } };
+    std::array<std::atomic<double>, 4> levelMeterHeld { { { -63.0 }, { -63.0 }, { -63.0 }, { -63.0 } } };
+    float meterFloor = -63.0f;
+    std::array<juce::Array<float>, 4> levelMeterHistories; // audio thread only after prepare
+    int levelMeterHistoryLength = 8;
+    std::array<PeakMeter, 4> peakMeters;
 
     std::unique_ptr<DryWetStage> dryWetStage;
 
