@@ -1,0 +1,219 @@
+#include "dsp/Q_216.h"
+#include "processor/ModuleGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Tests change the module-wide DC-blocker cutoff; put it back for the tests that follow.
+class Q_216Test : public testing::Test
+{
+protected:
+    ~Q_216Test() override { globalDcBlockerCutoff = savedCutoff; }
+
+    double run (Q_216& unit, double x, int channel = 0)
+    {
+        unit.processSample (x, channel);
+        return x;
+    }
+
+    stk::DSPHost host;
+    float savedCutoff = globalDcBlockerCutoff;
+};
+} // namespace
+
+TEST_F (Q_216Test, PassesEverySampleThroughUntilTheFirstDrive)
+{
+    Q_216 unit (host);
+    EXPECT_FALSE (unit.isActive());
+    EXPECT_EQ (unit.getDrive(), 0.5f);
+    for (int mode : {0, 1})
+    {
+        unit.setMode (mode);
+        unit.prepare ({48000.0, 512, 2});
+        for (double x : {0.0, 0.3, -0.9, 5.0})
+            for (int channel : {0, 1})
+                EXPECT_EQ (run (unit, x, channel), x);
+    }
+    EXPECT_FALSE (unit.isActive());
+
+    unit.setDrive (0.0f);
+    EXPECT_TRUE (unit.isActive());
+    unit.prepare ({48000.0, 512, 2}); // stays active
+    EXPECT_TRUE (unit.isActive());
+}
+
+TEST_F (Q_216Test, DriveIsStoredLimitedToZeroToOne)
+{
+    Q_216 unit (host);
+    const std::pair<float, float> cases[] = {
+        {2.0f, 1.0f},     {1.0f, 1.0f}, {0.5f, 0.5f},  {0.0002f, 0.0002f},     {0.0001f, 0.0f},
+        {0.00005f, 0.0f}, {0.0f, 0.0f}, {-1.0f, 0.0f}, {std::nanf (""), 0.0f},
+    };
+    for (auto [given, stored] : cases)
+    {
+        unit.setDrive (given);
+        EXPECT_EQ (unit.getDrive(), stored) << given;
+        EXPECT_EQ (unit.getCurrentDrive (0), static_cast<double> (stored)); // unprepared: jumps
+    }
+}
+
+TEST_F (Q_216Test, SoftClipAtFullDriveLimitsToMinusTwoDecibels)
+{
+    Q_216 unit (host);
+    unit.setDrive (2.0f); // stored as 1: no dry share, the curve alone
+    EXPECT_EQ (Q_216::softClipGain, 0.63095737f);
+    EXPECT_EQ (run (unit, 5.0), static_cast<double> (0.63095737f));
+    EXPECT_EQ (run (unit, -5.0, 1), -static_cast<double> (0.63095737f));
+    EXPECT_EQ (run (unit, 1.0), static_cast<double> (0.63095737f));
+    EXPECT_EQ (run (unit, 0.3), unit.softClip (0.3f));
+
+    // Monotonic between the limits.
+    double previous = -1.0;
+    for (int i = -100; i <= 100; ++i)
+    {
+        const double y = unit.softClip (static_cast<float> (i) / 100.0f);
+        EXPECT_GE (y, previous);
+        previous = y;
+    }
+}
+
+TEST_F (Q_216Test, SmallSignalGainGrowsWithDrive)
+{
+    for (float d : {0.1f, 0.25f, 0.5f, 1.0f})
+    {
+        Q_216 unit (host);
+        unit.setDrive (d);
+        const double x = 1.0e-4;
+        EXPECT_NEAR (run (unit, x) / x, 1.0 + 1.1295 * d, 1.0e-4) << d;
+    }
+}
+
+TEST_F (Q_216Test, ZeroDriveSoftClipIsExactlyTransparent)
+{
+    Q_216 unit (host);
+    unit.setDrive (0.0f);
+    for (double x : {0.123456789, -0.987654321, 3.0})
+        EXPECT_EQ (run (unit, x), x);
+}
+
+TEST_F (Q_216Test, NestedSineOfSilenceIsCancelledByTheSettledBlocker)
+{
+    Q_216 unit (host);
+    EXPECT_FLOAT_EQ (static_cast<float> (unit.nestedSine (0.0f, 2) / Q_216::nestedSineGain), -0.25904271f);
+    EXPECT_EQ (Q_216::nestedSineGain, 1.5848932f);
+    EXPECT_FLOAT_EQ (static_cast<float> (unit.getDcBlocker (0).getState()), -0.2590427f);
+    EXPECT_EQ (unit.getDcBlocker (1).getCoefficient(), 1.0);
+
+    unit.setMode (1);
+    unit.setDrive (0.0f);
+    unit.prepare ({44100.0, 512, 2});
+    for (int i = 0; i < 1000; ++i)
+        for (int channel : {0, 1})
+            ASSERT_NEAR (run (unit, 0.0, channel), 0.0, 1.0e-12) << i;
+}
+
+TEST_F (Q_216Test, NestedSineBlocksDc)
+{
+    Q_216 unit (host);
+    unit.setDcCutoff (15.0f);
+    unit.setMode (1);
+    unit.setDrive (1.0f); // never prepared: the drive jumps
+
+    // A constant input: the curve's output starts far from 0 and the blocker pulls it back.
+    const double first = run (unit, 0.5);
+    double last = first;
+    for (int i = 1; i < 44100; ++i)
+        last = run (unit, 0.5);
+    EXPECT_GT (first, 0.5);
+    EXPECT_LT (std::abs (last), 1.0e-9);
+}
+
+TEST_F (Q_216Test, DriveRampsOver50MillisecondsAfterPrepare)
+{
+    Q_216 unit (host);
+    unit.setDrive (0.7f);
+    unit.prepare ({48000.0, 512, 2});
+    EXPECT_EQ (unit.getPreparedSampleRate(), 48000);
+    EXPECT_EQ (unit.getCurrentDrive (0), 0.0); // each prepared run starts at 0
+    EXPECT_EQ (unit.getDrive(), 0.7f);
+
+    unit.setDrive (1.0f);
+    for (int i = 1; i <= 2400; ++i)
+    {
+        run (unit, 0.0, 0);
+        ASSERT_NEAR (unit.getCurrentDrive (0), i / 2400.0, 1.0e-12) << i;
+    }
+    EXPECT_EQ (unit.getCurrentDrive (0), 1.0);
+    EXPECT_EQ (unit.getCurrentDrive (1), 0.0); // channel 1 has its own ramp, not yet run
+}
+
+TEST_F (Q_216Test, DcCoefficientsFollowTheCutoffOnTheHostsRate)
+{
+    Q_216 unit (host);
+    const std::pair<float, double> cases[] = {
+        {3.0f, 0.99957266}, {5.0f, 0.99928787}, {10.0f, 0.99857626}, {15.0f, 0.99786514}, {20.0f, 0.99715454},
+    };
+    for (auto [hz, a] : cases)
+    {
+        unit.setDcCutoff (hz);
+        EXPECT_EQ (globalDcBlockerCutoff, hz);
+        EXPECT_NEAR (unit.getDcBlocker (0).getCoefficient(), a, 1.0e-8) << hz;
+        EXPECT_NEAR (unit.getDcBlocker (1).getCoefficient(), a, 1.0e-8) << hz;
+    }
+
+    // Prepare reads the module-wide cutoff and the host's rate, not the spec's.
+    globalDcBlockerCutoff = 3.0f;
+    unit.prepare ({96000.0, 512, 2});
+    EXPECT_NEAR (unit.getDcBlocker (0).getCoefficient(), 0.99957266, 1.0e-8);
+    host.setSampleRate (96000.0);
+    unit.prepare ({96000.0, 512, 2});
+    EXPECT_DOUBLE_EQ (unit.getDcBlocker (0).getCoefficient(), std::exp (-6.283185307179586 * 3.0 / 96000.0));
+}
+
+TEST_F (Q_216Test, ChannelsTwoAndAboveAreNeverChanged)
+{
+    Q_216 unit (host);
+    unit.setDrive (1.0f);
+    for (int mode : {0, 1})
+    {
+        unit.setMode (mode);
+        for (int channel : {2, 3, 7, -1})
+            EXPECT_EQ (run (unit, 0.8, channel), 0.8);
+    }
+}
+
+TEST_F (Q_216Test, UnknownModesAreStoredAndKeepTheCurve)
+{
+    Q_216 unit (host);
+    unit.setDrive (1.0f);
+    const double soft = unit.softClip (0.4f);
+
+    unit.setMode (2);
+    EXPECT_EQ (unit.getMode(), 2);
+    EXPECT_EQ (run (unit, 0.4), soft);
+
+    unit.setMode (1);
+    const double nested = run (unit, 0.4);
+    EXPECT_NE (nested, soft);
+    unit.setMode (5);
+    EXPECT_NE (run (unit, 0.4), soft); // still the nested sine
+
+    unit.setMode (0);
+    EXPECT_EQ (run (unit, 0.4), soft);
+}
+
+TEST_F (Q_216Test, PrepareKeepsTheBlockerState)
+{
+    Q_216 unit (host);
+    unit.setMode (1);
+    unit.setDrive (1.0f);
+    for (int i = 0; i < 100; ++i)
+        run (unit, 0.7);
+    const double state = unit.getDcBlocker (0).getState();
+    unit.prepare ({44100.0, 512, 2});
+    EXPECT_EQ (unit.getDcBlocker (0).getState(), state);
+    EXPECT_EQ (unit.getMode(), 1);
+}

@@ -1,0 +1,149 @@
+#include "dsp/stk/Noise.h"
+#include "dsp/stk/SineWave.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+TEST (SineWave, TableHoldsOneCycleOf2049Entries)
+{
+    const auto& table = stk::SineWave::getTable();
+    ASSERT_EQ (table.size(), 2049u);
+    EXPECT_EQ (table[0], 0.0);
+    EXPECT_EQ (table[512], std::sin (6.28318530717958 * 512.0 / 2048.0));
+    EXPECT_NEAR (table[512], 1.0, 1e-15);
+    EXPECT_NEAR (table[1536], -1.0, 1e-15);
+    EXPECT_NEAR (table[2048], 0.0, 1e-13);
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ (table[i], std::sin (6.28318530717958 * static_cast<double> (i) / 2048.0)) << i;
+}
+
+TEST (SineWave, TableIsSharedAndBuiltOnceUnderConcurrentConstruction)
+{
+    std::atomic<const double*> seen[8]{};
+    std::vector<std::thread> threads;
+    for (auto& slot : seen)
+        threads.emplace_back (
+            [&slot]
+            {
+                stk::DSPHost host;
+                stk::SineWave sine (host);
+                slot = stk::SineWave::getTable().getData();
+            });
+    for (auto& t : threads)
+        t.join();
+    for (auto& slot : seen)
+        EXPECT_EQ (slot.load(), stk::SineWave::getTable().getData());
+}
+
+TEST (SineWave, StepsTheTableAtTheFrequencyAndFollowsRateChanges)
+{
+    stk::DSPHost host;
+    stk::SineWave sine (host);
+    sine.setFrequency (441.0);
+    EXPECT_DOUBLE_EQ (sine.getRate(), 20.48);
+
+    // 441 Hz at 44.1 kHz: one cycle per 100 samples, within interpolation error.
+    double worst = 0.0;
+    for (int i = 0; i < 1000; ++i)
+        worst = std::max (
+            worst, std::abs (sine.tick() - std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0)));
+    EXPECT_LT (worst, 2.0e-6);
+
+    host.setSampleRate (88200.0);
+    EXPECT_DOUBLE_EQ (sine.getRate(), 10.24);
+
+    host.setIgnoreSampleRateChange (true);
+    host.setSampleRate (44100.0);
+    EXPECT_DOUBLE_EQ (sine.getRate(), 10.24);
+
+    sine.reset();
+    EXPECT_EQ (sine.lastOut(), 0.0);
+    EXPECT_EQ (sine.tick(), 0.0);
+}
+
+TEST (SineWave, RegistersWithItsHostForItsLifetime)
+{
+    stk::DSPHost host;
+    {
+        stk::SineWave a (host), b (host);
+        EXPECT_EQ (host.getSampleRateAlerts().size(), 2u);
+    }
+    EXPECT_TRUE (host.getSampleRateAlerts().empty());
+}
+
+TEST (SineWave, NegativeLargeAndNonFiniteTimesStayInsideTheTable)
+{
+    stk::DSPHost host;
+    stk::SineWave sine (host);
+
+    sine.setRate (-20.48); // runs backwards: a cycle of 100 samples in reverse
+    sine.tick();
+    EXPECT_NEAR (sine.tick(), std::sin (-2.0 * juce::MathConstants<double>::pi / 100.0), 2.0e-6);
+
+    sine.reset();
+    sine.setRate (2048.0 * 1.0e12 + 512.0); // huge rate: wraps in bounded time
+    sine.tick();
+    EXPECT_TRUE (std::isfinite (sine.tick()));
+
+    for (double bad : {std::nan (""), std::numeric_limits<double>::infinity()})
+    {
+        sine.reset();
+        sine.setRate (bad);
+        sine.tick();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (sine.tick(), 0.0);
+    }
+
+    sine.reset();
+    sine.setRate (0.0);
+    sine.addPhase (-0.25); // a quarter cycle back: sin(-pi/2)
+    EXPECT_NEAR (sine.tick(), -1.0, 1e-12);
+}
+
+TEST (Noise, ValuesLieInMinusOneToJustBelowOne)
+{
+    stk::DSPHost host;
+    stk::Noise noise (host);
+    noise.setSeed (12345);
+
+    double lowest = 1.0, highest = -1.0, sum = 0.0;
+    const int n = 1 << 20;
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = noise.tick();
+        ASSERT_EQ (v, noise.lastOut());
+        lowest = std::min (lowest, v);
+        highest = std::max (highest, v);
+        sum += v;
+    }
+    EXPECT_GE (lowest, -1.0);
+    EXPECT_LT (highest, 1.0);
+    // 15-bit steps: the largest value is 2 * 32767 / 32768 - 1.
+    EXPECT_LE (highest, 2.0 * 32767.0 / 32768.0 - 1.0);
+    EXPECT_LT (lowest, -0.999);
+    EXPECT_GT (highest, 0.999);
+    // Centred on -1/32768 (the mean of the 15-bit steps).
+    EXPECT_NEAR (sum / n, -1.0 / 32768.0, 2.0e-3);
+}
+
+TEST (Noise, SeedRepeatsTheSequenceAndFramesMatchTicks)
+{
+    stk::DSPHost host;
+    stk::Noise noise (host);
+    noise.setSeed (7);
+    std::vector<double> first;
+    for (int i = 0; i < 16; ++i)
+        first.push_back (noise.tick());
+
+    noise.setSeed (7);
+    stk::StkFrames frames (16);
+    noise.tick (frames);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ (frames[i], first[i]);
+    EXPECT_EQ (noise.lastOut(), first.back());
+}
