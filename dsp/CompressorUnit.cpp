@@ -1,0 +1,197 @@
+#include "dsp/CompressorUnit.h"
+
+#include "dsp/Jitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The inverse used for a threshold at or below -200 dB: that of -200 dB itself,
+// so the arithmetic stays finite (an infinite inverse turns silence into NaN).
+constexpr double lowestThresholdInverse = 1.0e10;
+
+// 10^(dB / 20) in single precision, 0 at -100 dB and below.
+float decibelsToGainFloat (float dB) noexcept
+{
+    return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+}
+
+// 20 log10 (g) in single precision, never below -100 dB.
+float gainToDecibelsFloat (double g) noexcept
+{
+    return g > 0.0 ? std::max (static_cast<float> (20.0 * std::log10 (g)), -100.0f) : -100.0f;
+}
+} // namespace
+
+CompressorUnit::CompressorUnit()
+{
+    update();
+}
+
+void CompressorUnit::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    detector.prepare (spec);
+    update();
+}
+
+double CompressorUnit::effectiveRatio() const noexcept
+{
+    return ratio > 0.0 ? ratio : 1.0;
+}
+
+void CompressorUnit::update() noexcept
+{
+    thresholdGain = thresholdDb > -200.0 ? std::pow (10.0, thresholdDb * 0.05) : 0.0;
+    thresholdInverse = thresholdGain > 0.0 ? 1.0 / thresholdGain : lowestThresholdInverse;
+    ratioInverse = 1.0 / effectiveRatio();
+    detector.setAttackTime (attackMs);
+    detector.setReleaseTime (releaseMs);
+}
+
+void CompressorUnit::process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept
+{
+    const auto& input = context.getInputBlock();
+    auto& output = context.getOutputBlock();
+
+    if (context.isBypassed)
+    {
+        if (input.getChannelPointer (0) != output.getChannelPointer (0))
+            output.copyFrom (input);
+        return;
+    }
+
+    const auto numChannels = static_cast<int> (output.getNumChannels());
+    const auto numSamples = static_cast<int> (output.getNumSamples());
+    const double exponent = ratioInverse - 1.0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const double* in = input.getChannelPointer (static_cast<size_t> (c));
+        double* out = output.getChannelPointer (static_cast<size_t> (c));
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = in[i];
+            const double e = detector.processSample (c, x);
+            // Silence under a -200 dB threshold gives a base of 0: unity, not NaN.
+            double g = e < thresholdGain ? 1.0 : std::pow (std::max (1.0, e * thresholdInverse), exponent);
+            g = std::min (g, maximumGain);
+            gain = static_cast<float> (g);
+            out[i] = g * x;
+        }
+    }
+}
+
+double CompressorUnit::processSample (int channel, double sideChain, double input, int& limited) noexcept
+{
+    const double e = detector.processSample (channel, sideChain);
+    const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
+    const double r = effectiveRatio();
+
+    // Soft knee. A knee whose upper edge is clipped to 0 dB down to nothing (or
+    // below its lower edge) is treated as hard, and the share never leaves 0..1,
+    // so the knee can neither divide by zero nor turn into a boost.
+    const float t = static_cast<float> (thresholdDb);
+    const float k = static_cast<float> (kneeDb);
+    bool inKnee = r > 1.0 && k > 0.0f && static_cast<double> (t - k / 2.0f) < levelDb &&
+                  levelDb < static_cast<double> (t + k / 2.0f);
+    const float lo = t - k / 2.0f;
+    const float hi = t + k / 2.0f;
+    const float top = std::min (0.0f, hi);
+    float share = 0.0f;
+    if (inKnee)
+    {
+        if (top - lo > 0.0f)
+            share = std::clamp ((t - lo) / (top - lo), 0.0f, 1.0f);
+        else
+            inKnee = false;
+    }
+
+    double g = 1.0;
+    if (expander == 1)
+    {
+        const float slope = static_cast<float> (1.0 - 1.0 / r);
+        if (inKnee)
+        {
+            const float gHi = decibelsToGainFloat (hi);
+            if (static_cast<double> (gHi) > e)
+                g = std::pow (e / static_cast<double> (gHi), static_cast<double> (share * slope));
+        }
+        else if (thresholdGain > e)
+        {
+            g = std::pow (e * thresholdInverse, static_cast<double> (slope));
+        }
+    }
+    else
+    {
+        const float slope = static_cast<float> (1.0 / r - 1.0);
+        if (inKnee)
+        {
+            const float gLo = decibelsToGainFloat (lo);
+            // A lower knee edge under the detector's -100 dB floor uses the floor's inverse.
+            const float inverseLo = gLo > 0.0f ? 1.0f / gLo : 100000.0f;
+            if (!(static_cast<double> (gLo) > e))
+                g = std::pow (std::max (1.0, e * static_cast<double> (inverseLo)),
+                              static_cast<double> (share * slope));
+        }
+        else if (!(thresholdGain > e))
+        {
+            g = std::pow (std::max (1.0, e * thresholdInverse), static_cast<double> (slope));
+        }
+    }
+    g = std::min (g, maximumGain);
+
+    const float gainDb = gainToDecibelsFloat (g);
+    shortenTimes (levelDb, gainDb);
+
+    float newGain;
+    if (-rangeDb > static_cast<double> (gainDb))
+    {
+        newGain = -rangeDb > -100.0 ? static_cast<float> (std::pow (10.0, -rangeDb * 0.05)) : 0.0f;
+        limited = 1;
+    }
+    else
+    {
+        newGain = decibelsToGainFloat (gainDb);
+        limited = 0;
+    }
+
+    gain = newGain;
+    return static_cast<double> (newGain) * input;
+}
+
+void CompressorUnit::shortenTimes (double levelDb, float gainDb) noexcept
+{
+    const float t = std::clamp ((std::max (gainDb, -20.0f) + 20.0f) / 20.0f, 0.0f, 1.0f);
+    const double level = std::round (levelDb);
+
+    // Each shortening starts again from the base time, so the times never drift away.
+    if (level > previousLevel)
+    {
+        if (rising == 0 && levelDb > -60.0)
+        {
+            rising = 1;
+            if (jitterRelease && !detector.autoRelease)
+            {
+                const float j = static_cast<float> (jitterValue (static_cast<double> (t) * 9.99 + 0.01));
+                detector.setReleaseTime (releaseMs * static_cast<double> (1.0f - j));
+            }
+        }
+    }
+    else if (previousLevel > level)
+    {
+        if (rising == 1 && levelDb > -60.0)
+        {
+            rising = 0;
+            if (jitterAttack && !detector.autoAttack)
+            {
+                const float j = static_cast<float> (jitterValue (static_cast<double> (t) * 0.99 + 0.01));
+                detector.setAttackTime (attackMs * static_cast<double> (1.0f - j));
+            }
+        }
+    }
+
+    previousLevel = level;
+}

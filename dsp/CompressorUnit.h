@@ -1,0 +1,66 @@
+#pragma once
+
+#include "dsp/EnvelopeBallistics.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// Feed-forward compressor on a peak envelope. The block process is a plain hard
+// knee; the per-sample gain computer adds a soft knee, a downward-expander mode,
+// a limit on the gain reduction and a slight random shortening of the attack and
+// release times whenever the level turns, so repeated material never pumps
+// identically.
+//
+// Owners write the settings below and then call update(); the knee, range,
+// expander and jitter flags take effect without one.
+class CompressorUnit
+{
+public:
+    CompressorUnit();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void update() noexcept;
+
+    // Hard-knee block process; a bypassed context copies input to output.
+    void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+
+    // Full gain computer: gain from the side chain, applied to input. limited is
+    // set to 1 when the range limit decided the gain, else 0.
+    double processSample (int channel, double sideChain, double input, int& limited) noexcept;
+
+    EnvelopeBallistics& getDetector() noexcept { return detector; }
+    const EnvelopeBallistics& getDetector() const noexcept { return detector; }
+    float getGain() const noexcept { return gain; }
+    double getThresholdGain() const noexcept { return thresholdGain; }
+    double getThresholdInverse() const noexcept { return thresholdInverse; }
+    double getRatioInverse() const noexcept { return ratioInverse; }
+    int getRising() const noexcept { return rising; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Settings.
+    double thresholdDb = 0.0;
+    double ratio = 1.0;
+    double attackMs = 1.0;
+    double releaseMs = 100.0;
+    double kneeDb = 0.0;
+    double rangeDb = 50.0;
+    int expander = 0;
+    bool jitterAttack = false;
+    bool jitterRelease = false;
+
+    // No setting can make the gain computer boost by more than this.
+    static constexpr double maximumGain = 100000.0;
+
+private:
+    // The ratio the arithmetic uses: a ratio of 0 or less (or not a number) is 1.
+    double effectiveRatio() const noexcept;
+    void shortenTimes (double levelDb, float gainDb) noexcept;
+
+    int rising = 0;
+    float gain = 0.0f;
+    EnvelopeBallistics detector;
+    double thresholdGain = 1.0;
+    double thresholdInverse = 1.0;
+    double ratioInverse = 1.0;
+    double sampleRate = 44100.0;
+    double previousLevel = -999.0;
+};

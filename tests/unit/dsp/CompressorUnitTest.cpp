@@ -1,0 +1,319 @@
+#include "dsp/CompressorUnit.h"
+#include "dsp/Jitter.h"
+
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+double dbToGain (double dB)
+{
+    return std::pow (10.0, dB / 20.0);
+}
+
+// A unit whose detector jumps straight onto the side-chain level, so one sample
+// shows the gain computer's answer for that level.
+CompressorUnit makeUnit (double thresholdDb, double ratio, double kneeDb = 0.0, int expander = 0)
+{
+    CompressorUnit unit;
+    unit.prepare ({48000.0, 512, 2});
+    unit.thresholdDb = thresholdDb;
+    unit.ratio = ratio;
+    unit.kneeDb = kneeDb;
+    unit.expander = expander;
+    unit.attackMs = 0.0;
+    unit.releaseMs = 0.0;
+    unit.update();
+    return unit;
+}
+
+double gainAt (CompressorUnit& unit, double levelDb, int* limitedOut = nullptr)
+{
+    int limited = -1;
+    const double s = dbToGain (levelDb);
+    const double out = unit.processSample (0, s, 1.0, limited);
+    if (limitedOut != nullptr)
+        *limitedOut = limited;
+    return out;
+}
+} // namespace
+
+TEST (CompressorUnit, GainComputerTable)
+{
+    struct Case
+    {
+        const char* name;
+        double kneeDb, thresholdDb, ratio;
+        int expander;
+        double levelDb, expected;
+        int limited;
+    };
+    const Case cases[] = {
+        {"soft knee, inside", 6.0, -20.0, 4.0, 0, -19.0, 0.84140, 0},
+        {"hard knee, 10 dB over at 4:1", 0.0, -20.0, 4.0, 0, -10.0, std::pow (10.0, -0.375), 0},
+        {"below threshold", 0.0, -20.0, 4.0, 0, -30.0, 1.0, 0},
+        {"expander, 20 dB under at 1:2", 0.0, -40.0, 2.0, 1, -60.0, 0.31623, 0},
+        {"expander above threshold", 0.0, -40.0, 2.0, 1, -30.0, 1.0, 0},
+        {"60 dB reduction limited by the 50 dB range", 0.0, -80.0, 4.0, 0, 0.0, std::pow (10.0, -2.5), 1},
+        {"ratio 1 is unity above threshold", 0.0, -40.0, 1.0, 0, 0.0, 1.0, 0},
+        {"soft knee with ratio 1 is unity", 6.0, -20.0, 1.0, 0, -19.0, 1.0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto unit = makeUnit (c.thresholdDb, c.ratio, c.kneeDb, c.expander);
+        int limited = -1;
+        const double g = gainAt (unit, c.levelDb, &limited);
+        EXPECT_NEAR (g, c.expected, 2e-5) << c.name;
+        EXPECT_EQ (limited, c.limited) << c.name;
+        EXPECT_FLOAT_EQ (unit.getGain(), static_cast<float> (g)) << c.name;
+    }
+}
+
+TEST (CompressorUnit, GainIsAppliedToTheInputNotTheSideChain)
+{
+    auto unit = makeUnit (-20.0, 4.0);
+    int limited = 0;
+    const double out = unit.processSample (0, dbToGain (-10.0), 0.25, limited);
+    EXPECT_NEAR (out, 0.25 * std::pow (10.0, -0.375), 1e-6);
+}
+
+TEST (CompressorUnit, NoSettingOrSignalGivesNaN)
+{
+    // Thresholds at and below -200 dB, ratios of 0 and below, knees wider than the
+    // headroom, levels from silence to +20 dB: every gain is a finite, non-negative number.
+    const double thresholds[] = {-400.0, -200.0, -99.0, -20.0, 0.0, 3.0, 8.0, 20.0};
+    const double ratios[] = {-3.0, 0.0, 0.5, 1.0, 4.0, 1000.0};
+    const double knees[] = {0.0, 6.0, 16.0, 40.0};
+    const double levels[] = {0.0, 1e-12, 1e-6, 1e-5, 0.01, 0.5, 1.0, 1.9, 10.0};
+
+    for (const int expander : {0, 1})
+        for (const double t : thresholds)
+            for (const double r : ratios)
+                for (const double k : knees)
+                {
+                    auto unit = makeUnit (t, r, k, expander);
+                    for (const double level : levels)
+                    {
+                        int limited = -1;
+                        const double out = unit.processSample (0, level, 1.0, limited);
+                        ASSERT_TRUE (std::isfinite (out) && out >= 0.0)
+                            << "T " << t << " ratio " << r << " knee " << k << " expander " << expander
+                            << " level " << level << " -> " << out;
+                        ASSERT_TRUE (limited == 0 || limited == 1);
+                    }
+
+                    std::vector<double> block = {0.0, 0.0, 1e-9, 0.3, -1.0, 0.0};
+                    double* channels[] = {block.data()};
+                    juce::dsp::AudioBlock<double> audio (channels, 1, block.size());
+                    unit.process (juce::dsp::ProcessContextReplacing<double> (audio));
+                    for (const double y : block)
+                        ASSERT_TRUE (std::isfinite (y)) << "block, T " << t << " ratio " << r;
+                }
+}
+
+TEST (CompressorUnit, SilenceUnderTheLowestThresholdIsUnity)
+{
+    for (const double t : {-200.0, -250.0})
+    {
+        auto unit = makeUnit (t, 4.0);
+        EXPECT_EQ (unit.getThresholdGain(), 0.0);
+        EXPECT_TRUE (std::isfinite (unit.getThresholdInverse()));
+
+        int limited = -1;
+        EXPECT_EQ (unit.processSample (0, 0.0, 0.5, limited), 0.5);
+        EXPECT_EQ (unit.getGain(), 1.0f);
+
+        std::vector<double> silence (16, 0.0);
+        double* channels[] = {silence.data()};
+        juce::dsp::AudioBlock<double> audio (channels, 1, silence.size());
+        unit.process (juce::dsp::ProcessContextReplacing<double> (audio));
+        EXPECT_EQ (unit.getGain(), 1.0f);
+    }
+}
+
+TEST (CompressorUnit, RatioOfZeroOrLessActsAsOne)
+{
+    for (const double r : {0.0, -2.0})
+    {
+        auto unit = makeUnit (-40.0, r);
+        EXPECT_EQ (unit.getRatioInverse(), 1.0);
+        EXPECT_DOUBLE_EQ (gainAt (unit, 0.0), 1.0);
+    }
+}
+
+TEST (CompressorUnit, EmptyOrInvertedKneeIsHard)
+{
+    // T = K/2 puts the knee's upper part above 0 dB with nothing left below it;
+    // T > K/2 leaves the knee entirely above 0 dB. Both compute as a hard knee.
+    struct Case
+    {
+        double thresholdDb, kneeDb, levelDb;
+    };
+    const Case cases[] = {{5.0, 10.0, 6.0}, {5.0, 10.0, 4.0}, {8.0, 6.0, 9.0}, {8.0, 6.0, 10.5}};
+    for (const auto& c : cases)
+    {
+        auto soft = makeUnit (c.thresholdDb, 4.0, c.kneeDb);
+        auto hard = makeUnit (c.thresholdDb, 4.0, 0.0);
+        const double gs = gainAt (soft, c.levelDb);
+        EXPECT_DOUBLE_EQ (gs, gainAt (hard, c.levelDb)) << c.thresholdDb << " " << c.levelDb;
+        EXPECT_LE (gs, 1.0);
+    }
+}
+
+TEST (CompressorUnit, KneeShareIsLimitedWhenTheTopIsClipped)
+{
+    // T -2, K 6: lo -5, hi +1, top 0. Share 3/5 stays inside 0..1 and reduces.
+    auto unit = makeUnit (-2.0, 4.0, 6.0);
+    const float share = 3.0f / 5.0f;
+    const double e = dbToGain (-1.0);
+    const double expected = std::pow (e * static_cast<double> (1.0f / std::pow (10.0f, -5.0f * 0.05f)),
+                                      static_cast<double> (share * -0.75f));
+    EXPECT_NEAR (gainAt (unit, -1.0), expected, 1e-6);
+    EXPECT_LT (expected, 1.0);
+}
+
+TEST (CompressorUnit, UpdateRestoresBaseTimesAndBlockProcessIsHardKnee)
+{
+    CompressorUnit unit;
+    unit.prepare ({44100.0, 64, 2});
+    unit.thresholdDb = -6.0;
+    unit.ratio = 1000.0;
+    unit.attackMs = 0.0;
+    unit.releaseMs = 50.0;
+    unit.kneeDb = 20.0; // the block process has no knee
+    unit.update();
+    EXPECT_EQ (unit.getDetector().getAttackTime(), 0.0);
+    EXPECT_EQ (unit.getDetector().getReleaseTime(), 50.0);
+
+    juce::AudioBuffer<double> b (2, 64);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            b.setSample (c, i, c == 0 ? 1.0 : -0.25);
+    juce::dsp::AudioBlock<double> block (b);
+    unit.process (juce::dsp::ProcessContextReplacing<double> (block));
+
+    const double t = dbToGain (-6.0);
+    EXPECT_NEAR (b.getSample (0, 63), std::pow (1.0 / t, 1.0 / 1000.0 - 1.0), 1e-9);
+    EXPECT_DOUBLE_EQ (b.getSample (1, 63), -0.25); // under the threshold: untouched
+}
+
+TEST (CompressorUnit, BypassedContextLeavesTheBlockAlone)
+{
+    auto unit = makeUnit (-40.0, 10.0);
+    std::vector<double> x = {1.0, 0.5, -1.0};
+    double* channels[] = {x.data()};
+    juce::dsp::AudioBlock<double> audio (channels, 1, x.size());
+    juce::dsp::ProcessContextReplacing<double> context (audio);
+    context.isBypassed = true;
+    unit.process (context);
+    EXPECT_EQ (x, (std::vector<double>{1.0, 0.5, -1.0}));
+}
+
+TEST (CompressorUnit, LevelTurnsShortenTheTimesByTheJitterDraw)
+{
+    // On a fresh thread the draws are 0, 7319, 8720 (per million of the argument).
+    double releaseAfterFirstRise = 0.0, releaseAfterSecondRise = 0.0, attackAfterFall = 0.0;
+    double attackAfterSteadyLevel = 0.0;
+    std::thread worker (
+        [&]
+        {
+            CompressorUnit unit;
+            unit.prepare ({48000.0, 64, 1});
+            unit.thresholdDb = 0.0;
+            unit.ratio = 2.0;
+            unit.attackMs = 0.0005; // under a microsecond: follows the side chain at once
+            unit.releaseMs = 100.0;
+            unit.jitterRelease = true;
+            unit.jitterAttack = true;
+            unit.update();
+
+            // Set the follower to jump both ways so the level moves exactly as fed.
+            unit.getDetector().setReleaseTime (0.0);
+            int limited = 0;
+            unit.processSample (0, dbToGain (-40.0), 1.0, limited); // rise from -999: draw 0
+            releaseAfterFirstRise = unit.getDetector().getReleaseTime();
+            unit.getDetector().setReleaseTime (0.0);
+            unit.processSample (0, dbToGain (-45.0), 1.0, limited); // fall: attack draw 7319
+            attackAfterFall = unit.getDetector().getAttackTime();
+            unit.processSample (0, dbToGain (-30.0), 1.0, limited); // rise: release draw 8720
+            releaseAfterSecondRise = unit.getDetector().getReleaseTime();
+            unit.getDetector().setReleaseTime (0.0);
+            unit.processSample (0, dbToGain (-30.0), 1.0, limited); // no turn: no draw
+            attackAfterSteadyLevel = unit.getDetector().getAttackTime();
+        });
+    worker.join();
+
+    // Unity gain (t = 1): the release is shortened by up to 10 %, the attack by up to 1 %.
+    EXPECT_DOUBLE_EQ (releaseAfterFirstRise, 100.0);
+    EXPECT_DOUBLE_EQ (attackAfterFall,
+                      0.0005 * static_cast<double> (1.0f - static_cast<float> (7319.0 / 1e6)));
+    EXPECT_DOUBLE_EQ (releaseAfterSecondRise,
+                      100.0 * static_cast<double> (1.0f - static_cast<float> (8720.0 / 1e6 * 10.0)));
+    EXPECT_DOUBLE_EQ (attackAfterSteadyLevel, attackAfterFall);
+}
+
+TEST (CompressorUnit, QuietLevelsAndAutomaticTimesAreNeverShortened)
+{
+    std::thread worker (
+        [&]
+        {
+            CompressorUnit unit;
+            unit.prepare ({48000.0, 64, 1});
+            unit.attackMs = 0.0;
+            unit.releaseMs = 100.0;
+            unit.jitterRelease = true;
+            unit.jitterAttack = true;
+            unit.update();
+            unit.getDetector().setReleaseTime (0.0);
+
+            int limited = 0;
+            for (const double dB : {-80.0, -70.0, -90.0, -61.0})
+                unit.processSample (0, dbToGain (dB), 1.0, limited);
+            EXPECT_EQ (unit.getRising(), 0);
+            EXPECT_EQ (unit.getDetector().getReleaseTime(), 0.0);
+
+            unit.update();
+            unit.getDetector().autoRelease = true;
+            unit.getDetector().setReleaseTime (0.0);
+            for (int i = 0; i < 5; ++i)
+            {
+                unit.processSample (0, dbToGain (-30.0), 1.0, limited);
+                unit.processSample (0, dbToGain (-20.0), 1.0, limited);
+            }
+            EXPECT_EQ (unit.getDetector().getReleaseTime(), 0.0);
+        });
+    worker.join();
+}
+
+TEST (CompressorUnit, ProcessingDoesNotAllocate)
+{
+    CompressorUnit unit;
+    unit.prepare ({48000.0, 256, 2});
+    unit.thresholdDb = -20.0;
+    unit.ratio = 4.0;
+    unit.jitterAttack = unit.jitterRelease = true;
+    unit.update();
+    juce::AudioBuffer<double> b (2, 256);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 2; ++c)
+            b.setSample (c, i, std::sin (i * 0.05));
+    jitterValue (1.0); // the thread's generator exists before counting
+
+    testsupport::AllocationCounter counter;
+    juce::dsp::AudioBlock<double> block (b);
+    unit.process (juce::dsp::ProcessContextReplacing<double> (block));
+    int limited = 0;
+    for (int i = 0; i < 256; ++i)
+        unit.processSample (i % 2, b.getSample (0, i), 1.0, limited);
+    unit.update();
+    if (testsupport::AllocationCounter::isActive())
+    {
+        EXPECT_EQ (counter.count(), 0u);
+    }
+}
