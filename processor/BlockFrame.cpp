@@ -58,6 +58,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     bypassDelay->prepare (processSpec);
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
 
+    dspHost.setSampleRate (sampleRate);
+
     // The gain ramps start exactly at the parameters' gains, so the first block is not faded in.
     const auto rawValue = [this] (const char* id) {
         const auto* value = parameters.getRawParameterValue (id);
@@ -67,6 +69,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     inputGain->setCurrentAndTarget (rampGain (rawValue (ids::input)));
     outputGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
     sideGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
+
+    // Soft clip, drive 0 and the saturators' 15 Hz DC-blocker cutoff.
+    saturatorPair.prepare (processSpec);
+    hiss.prepare (processSpec);
 
     speedGainIn->setCurrentAndTarget (static_cast<float> (std::pow (10.0, -0.45)));
     speedGainOut->setCurrentAndTarget (static_cast<float> (std::pow (10.0, 0.45)));

@@ -6,6 +6,9 @@
 #include "dsp/BlockDelayLine.h"
 #include "dsp/DryWetStage.h"
 #include "dsp/GainRamp.h"
+#include "dsp/HissGenerator.h"
+#include "dsp/SaturatorPair.h"
+#include "dsp/stk/DSPHost.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
@@ -77,6 +80,9 @@ public:
     GainRamp& getSideGain() noexcept { return *sideGain; }
     GainRamp& getSpeedGainIn() noexcept { return *speedGainIn; }
     GainRamp& getSpeedGainOut() noexcept { return *speedGainOut; }
+    stk::DSPHost& getDspHost() noexcept { return dspHost; }
+    SaturatorPair& getSaturatorPair() noexcept { return saturatorPair; }
+    HissGenerator& getHiss() noexcept { return hiss; }
     int getParameterStateEntry (int index) const noexcept { return parameterStates[static_cast<size_t> (index)]; }
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
@@ -141,7 +147,14 @@ private:
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;
 
+    // Sample rate and warning switches of the STK-style objects below; declared
+    // before them so it outlives them.
+    stk::DSPHost dspHost;
+
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
+
+    SaturatorPair saturatorPair { dspHost };
+    HissGenerator hiss { dspHost };
 
     int levelHistoryLength = 8;
 
