@@ -92,7 +92,7 @@ double bandMean (const std::vector<double>& values, double low, double high, dou
 }
 
 // The generator's output for one run of consecutive 15-bit draws, built from its
-// parts: rectified scaled noise, the shaping chain, colour and level.
+// stages: rectified scaled noise, the shaping chain, colour and level.
 struct ReferenceHiss
 {
     ReferenceHiss (const HissGenerator& hiss)
@@ -170,7 +170,7 @@ TEST (HissGenerator, ColourZeroAddsNothing)
             EXPECT_EQ (b.getSample (c, i), copy.getSample (c, i));
 }
 
-TEST (HissGenerator, MatchesItsPartsSampleBySampleAcrossBlocksAndFlagChanges)
+TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
 {
     stk::DSPHost host;
     for (int channels : {1, 2})
