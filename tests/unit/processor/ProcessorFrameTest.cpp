@@ -47,7 +47,8 @@ TEST (ModuleGlobals, InitialValues)
 {
     EXPECT_EQ (globalColorblindMode.load(), 0.0f);
     EXPECT_EQ (globalRawInput.load(), 1.0f);
-    EXPECT_EQ (globalDcBlockerCutoff, 3.0f);
+    // globalDcBlockerCutoff starts at 3 but every preparation rewrites it, so its
+    // value here depends on which tests ran before in this process.
 }
 
 TEST (Processor, HostFacingAnswers)
