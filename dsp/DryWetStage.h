@@ -14,6 +14,8 @@ public:
 
     // dryAmount 0 passes only the processed signal, 1 only the dry one.
     void setMix (float dryAmount);
+    // The mixer's wet proportion directly, limited to 0 ... 1.
+    void setWetProportion (float wet) { mixer.setWetMixProportion (static_cast<double> (juce::jlimit (0.0f, 1.0f, wet))); }
     void setMixingRule (juce::dsp::DryWetMixingRule rule) { mixer.setMixingRule (rule); }
 
     void process (juce::AudioBuffer<double>& dry) noexcept;

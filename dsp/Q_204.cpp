@@ -1,0 +1,220 @@
+#include "dsp/Q_204.h"
+
+#include <cmath>
+
+Q_204::Q_204 (stk::DSPHost& host)
+    : bbLeft (host),
+      bbRight (host),
+      offsetDelayLeft (host, 0.0, 4095),
+      offsetDelayRight (host, 0.0, 4095),
+      inputGain (std::make_unique<GainRamp>()),
+      outputGain (std::make_unique<GainRamp>()),
+      saturator (std::make_unique<Q_216> (host)),
+      dryWet (std::make_unique<DryWetStage>()),
+      clipper (std::make_unique<MClipper>())
+{
+    lowPass = design (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (44100.0, 20000.0, 1.0));
+    highPass = design (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (44100.0, 20000.0, 1.0));
+    blend.setCurrentAndTargetValue (1.0);
+}
+
+Q_204::Biquad Q_204::design (const std::array<double, 6>& raw) noexcept
+{
+    Biquad b;
+    const double a0 = raw[3];
+    b.c = { raw[0] / a0, raw[1] / a0, raw[2] / a0, raw[4] / a0, raw[5] / a0 };
+    return b;
+}
+
+void Q_204::Biquad::process (double* samples, int n, double& s1, double& s2) const noexcept
+{
+    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    double lv1 = s1, lv2 = s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const double input = samples[i];
+        const double output = b0 * input + lv1;
+        samples[i] = output;
+        lv1 = b1 * input - a1 * output + lv2;
+        lv2 = b2 * input - a2 * output;
+    }
+    juce::dsp::util::snapToZero (lv1);
+    juce::dsp::util::snapToZero (lv2);
+    s1 = lv1;
+    s2 = lv2;
+}
+
+void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    for (auto* bb : { &bbLeft, &bbRight })
+    {
+        bb->prepare (spec);
+        bb->setMix (1.0);
+    }
+
+    filterState.assign (juce::jmax<size_t> (2, spec.numChannels), { 0.0, 0.0, 0.0, 0.0 });
+    appliedLowPass = appliedHighPass = -1.0;
+    work.setSize (static_cast<int> (juce::jmax<juce::uint32> (2, spec.numChannels)),
+                  static_cast<int> (spec.maximumBlockSize), false, true, false);
+    work.clear();
+
+    blend.reset (static_cast<int> (std::floor (spec.sampleRate * static_cast<double> (0.01f))));
+    blend.setCurrentAndTargetValue (1.0);
+
+    dryWet->prepare (spec);
+
+    const auto offsetCapacity = static_cast<unsigned long> (std::ceil (spec.sampleRate * maximumOffsetSeconds)) + 1;
+    for (auto* line : { &offsetDelayLeft, &offsetDelayRight })
+    {
+        line->prepare (spec);
+        line->setSmoothing (static_cast<double> (0.001f));
+        line->setSmoothingEnabled (true);
+        line->setMaximumDelay (offsetCapacity);
+    }
+    setDelayOffsets (offsetLeft, offsetRight);
+
+    saturator->setMode (0);
+
+    for (auto* s : { &lowPassSmoother, &highPassSmoother })
+    {
+        s->setSmoothing (0.1);
+        s->setCurrentValue (100.0);
+        s->prepare (spec);
+    }
+
+    clipper->prepare (spec);
+    clipper->setThreshold (-3.0);
+    clipper->setKnee (3.0);
+}
+
+void Q_204::setDelayTime (float seconds) noexcept
+{
+    bbLeft.setDelayTime (static_cast<double> (seconds));
+    bbRight.setDelayTime (static_cast<double> (seconds));
+}
+
+void Q_204::setFeedback (float amount) noexcept
+{
+    // The bucket-brigade delays scale the amount by 0.25 themselves.
+    feedbackSetting = amount;
+    bbLeft.setFeedback (static_cast<double> (amount));
+    bbRight.setFeedback (static_cast<double> (amount));
+}
+
+void Q_204::setDelayOffsets (float left, float right) noexcept
+{
+    offsetLeft = left;
+    offsetRight = right;
+    const double rate = spec.sampleRate;
+    const auto samples = [rate] (float offset) {
+        return juce::jmax (1.0, juce::jmin (rate, static_cast<double> (offset) * rate));
+    };
+    offsetDelayLeft.setDelayTarget (samples (left));
+    offsetDelayRight.setDelayTarget (samples (right));
+}
+
+void Q_204::setSaturationMix (float mix) noexcept
+{
+    saturationMixSetting = mix;
+    bbLeft.setSaturationMix (static_cast<double> (mix));
+    bbRight.setSaturationMix (static_cast<double> (mix));
+}
+
+void Q_204::setLfoFrequency (float hz) noexcept
+{
+    bbLeft.setLfoFrequency (hz);
+    bbRight.setLfoFrequency (hz);
+}
+
+void Q_204::setDepth (float depth) noexcept
+{
+    bbLeft.setDepth (static_cast<double> (depth));
+    bbRight.setDepth (static_cast<double> (depth));
+}
+
+void Q_204::setNoiseLevel (float dB) noexcept
+{
+    bbLeft.setNoiseLevel (dB);
+    bbRight.setNoiseLevel (dB);
+}
+
+void Q_204::disableNoise() noexcept
+{
+    bbLeft.setNoiseEnabled (0.0);
+    bbRight.setNoiseEnabled (0.0);
+}
+
+void Q_204::setSnapScale (double scale) noexcept
+{
+    bbLeft.setSnapScale (scale);
+    bbRight.setSnapScale (scale);
+}
+
+void Q_204::updateFilters() noexcept
+{
+    const double limit = maximumCutoffRatio * spec.sampleRate;
+    const auto limited = [limit] (double c) { return c < 1.0 ? 1.0 : juce::jmin (c, limit); };
+
+    const double lp = limited (lowPassSmoother.getNextValue (lowPassFrequency));
+    const double hp = limited (highPassSmoother.getNextValue (highPassFrequency));
+
+    // Same cutoff, same coefficients: recompute only on a change.
+    if (lp != appliedLowPass)
+    {
+        lowPass = design (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (spec.sampleRate, lp));
+        appliedLowPass = lp;
+    }
+    if (hp != appliedHighPass)
+    {
+        highPass = design (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (spec.sampleRate, hp));
+        appliedHighPass = hp;
+    }
+}
+
+void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    updateFilters();
+
+    const int numSamples = buffer.getNumSamples();
+    const int channels = juce::jmin (buffer.getNumChannels(), work.getNumChannels(),
+                                     static_cast<int> (filterState.size()));
+    jassert (numSamples <= static_cast<int> (spec.maximumBlockSize));
+
+    work.makeCopyOf (buffer, true);
+    inputGain->process (work);
+
+    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+    {
+        auto& offset = c == 0 ? offsetDelayLeft : offsetDelayRight;
+        auto& bb = c == 0 ? bbLeft : bbRight;
+        double* data = work.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = bb.tick (offset.tick (data[i]));
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& state = filterState[static_cast<size_t> (c)];
+        double* data = work.getWritePointer (c);
+        lowPass.process (data, numSamples, state[0], state[1]);
+        highPass.process (data, numSamples, state[2], state[3]);
+    }
+
+    // The saturator only shapes channels 0 and 1; its curves are per sample and per
+    // channel, so channel-major order gives the same result as sample-major order.
+    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+    {
+        double* data = work.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            saturator->processSample (data[i], c);
+    }
+
+    outputGain->process (work);
+    clipper->process (work);
+
+    dryWet->setWetProportion (static_cast<float> (blend.getCurrentValue()));
+    dryWet->setWet (work);
+    dryWet->process (buffer);
+}

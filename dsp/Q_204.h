@@ -1,0 +1,95 @@
+#pragma once
+
+#include "dsp/DryWetStage.h"
+#include "dsp/GainRamp.h"
+#include "dsp/MClipper.h"
+#include "dsp/MSmoother.h"
+#include "dsp/Q_216.h"
+#include "dsp/stk/BBDelay.h"
+#include "dsp/stk/DelayL.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// The tape-delay unit: a short per-channel offset delay, one bucket-brigade delay
+// per channel, Butterworth low- and high-pass filters, a saturator, an output level
+// and a clipper, blended with the unprocessed block.
+class Q_204
+{
+public:
+    explicit Q_204 (stk::DSPHost& host);
+
+    // Sizes every buffer and delay line (allocates): call while processing is stopped.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    void setDelayTime (float seconds) noexcept;
+    void setFeedback (float amount) noexcept;
+    float getFeedback() const noexcept { return feedbackSetting; }
+    // Fractions of a second; each becomes max(1, min(rate, offset x rate)) samples.
+    void setDelayOffsets (float left, float right) noexcept;
+    void setLowPassFrequency (double hz) noexcept { lowPassFrequency = hz; }
+    void setHighPassFrequency (double hz) noexcept { highPassFrequency = hz; }
+    void setBlend (float target) noexcept { blend.setTargetValue (static_cast<double> (target)); }
+    void advanceBlend (int numSamples) noexcept { blend.skip (numSamples); }
+    void setInputGain (float linear) noexcept { inputGain->setTarget (linear); }
+    void setOutputGain (float linear) noexcept { outputGain->setTarget (linear); }
+    void setSaturationMix (float mix) noexcept;
+    void setLfoFrequency (float hz) noexcept;
+    void setDepth (float depth) noexcept;
+    void setNoiseLevel (float dB) noexcept;
+    void disableNoise() noexcept;
+    void setSnapScale (double scale) noexcept;
+
+    Q_216& getSaturator() noexcept { return *saturator; }
+    DryWetStage& getDryWet() noexcept { return *dryWet; }
+    stk::BBDelay& getBBDelay (int channel) noexcept { return channel == 1 ? bbRight : bbLeft; }
+    const stk::DelayL& getOffsetDelay (int channel) const noexcept
+    {
+        return channel == 1 ? offsetDelayRight : offsetDelayLeft;
+    }
+    double getBlendTarget() const noexcept { return blend.getTargetValue(); }
+    double getBlendValue() const noexcept { return blend.getCurrentValue(); }
+    double getLowPassFrequency() const noexcept { return lowPassFrequency; }
+    double getHighPassFrequency() const noexcept { return highPassFrequency; }
+    // The cutoffs the filters were last computed at.
+    double getAppliedLowPass() const noexcept { return appliedLowPass; }
+    double getAppliedHighPass() const noexcept { return appliedHighPass; }
+
+    static constexpr double maximumCutoffRatio = 0.45;
+    // Offsets never exceed one second, so the offset lines hold one second.
+    static constexpr double maximumOffsetSeconds = 1.0;
+
+private:
+    // Second-order section in JUCE's transposed direct form II with normalised coefficients.
+    struct Biquad
+    {
+        std::array<double, 5> c { 1.0, 0.0, 0.0, 0.0, 0.0 };
+        void process (double* samples, int n, double& s1, double& s2) const noexcept;
+    };
+
+    static Biquad design (const std::array<double, 6>& raw) noexcept;
+    void updateFilters() noexcept;
+
+    stk::BBDelay bbLeft, bbRight;
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    stk::DelayL offsetDelayLeft, offsetDelayRight;
+    float offsetLeft = 0.0f, offsetRight = 0.0f;
+    double lowPassFrequency = 10000.0;
+    double highPassFrequency = 10.0;
+    MSmoother lowPassSmoother, highPassSmoother;
+    Biquad lowPass, highPass;
+    std::vector<std::array<double, 4>> filterState; // per channel: low-pass s1, s2, high-pass s1, s2
+    double appliedLowPass = -1.0, appliedHighPass = -1.0;
+    juce::AudioBuffer<double> work;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> blend;
+    std::unique_ptr<GainRamp> inputGain, outputGain;
+    std::unique_ptr<Q_216> saturator;
+    std::unique_ptr<DryWetStage> dryWet;
+    float feedbackSetting = 0.0f;
+    float saturationMixSetting = 0.0f;
+    std::unique_ptr<MClipper> clipper;
+};

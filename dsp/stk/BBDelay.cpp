@@ -1,0 +1,233 @@
+#include "dsp/stk/BBDelay.h"
+
+#include <cmath>
+
+namespace stk
+{
+namespace
+{
+const std::vector<double> antiAliasB { 2.808162654240159e-05, 0.0032426018495955006, 0.012293584052552252,
+                                       0.01781338547909389,   0.011916614276706006,  0.0035167456678036435,
+                                       0.0003410959923962533, 6.65645917792087e-06 };
+const std::vector<double> antiAliasA { 1.0,
+                                       0.2700248547651125,
+                                       -2.3521012158481653,
+                                       -0.4762425278249445,
+                                       1.8582518032024018,
+                                       0.3078982162978644,
+                                       -0.4814563958537805,
+                                       -0.07721597509005941 };
+const std::vector<double> reconstruction1B { 0.0005151601331843709, 0.030418215224448347, 0.06752981661722374,
+                                             0.04770540623300939,   0.01033396947561468,  1.106873510238544e-05 };
+const std::vector<double> reconstruction1A { 1.0,
+                                             -0.6330030906668338,
+                                             -1.1645664309142019,
+                                             0.7652950860778727,
+                                             0.3377612775125676,
+                                             -0.14897208486870764 };
+const std::vector<double> reconstruction2B { 0.014402961508220614, 0.1237417037352146, 0.013226140504812323 };
+const std::vector<double> reconstruction2A { 1.0, -1.756724927511374, 0.9080592120760752 };
+
+constexpr float inputScale = 0.3f;
+constexpr float delayModulationScale = 0.7f;
+constexpr float noiseScale = 160.0f;
+
+// One-pole envelope follower with an 8.2 ms time constant at the construction rate.
+double envelopeCoefficient()
+{
+    const double period = static_cast<double> (1.0f / 44100.0f);
+    return period / (period + 0.0082);
+}
+} // namespace
+
+BBDelay::BBDelay (DSPHost& owner)
+    : host (owner),
+      maxDelaySamples (std::floor (static_cast<double> (maxDelaySeconds) * 44100.0)),
+      delayLine (owner, 10000.0, static_cast<unsigned long> (std::floor (18.0 * 44100.0)) + 1),
+      antiAliasFilter (owner),
+      reconstructionFilter1 (owner),
+      reconstructionFilter2 (owner),
+      compressorEnvelope (owner),
+      expanderEnvelope (owner),
+      noise (owner),
+      lfo (owner),
+      dcBlocker (owner),
+      delayGlide (owner)
+{
+    noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    noiseFilter.setCutoffFrequency (100.0);
+    noiseFilter.setResonance (0.707);
+    for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
+        s->setSmoothing (static_cast<double> (smoothingAmount));
+    initialise();
+}
+
+void BBDelay::initialise()
+{
+    scaledInput = outputMix = filtered = delayed = expanded = feedbackSignal = 0.0;
+    compressed = 1.0;
+    saturationMix = 1.0;
+    depth = 0.0;
+    lfoFrequency = 1.0;
+    lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
+    mix = 0.5;
+    feedback = 0.2;
+
+    maxDelaySamples = std::floor (static_cast<double> (maxDelaySeconds) * sampleRate);
+    delayLine.clear();
+    delayLine.setMaximumDelay (static_cast<unsigned long> (maxDelaySamples) + 1);
+    delayLine.setDelay (maxDelaySamples);
+
+    const double k = envelopeCoefficient();
+    antiAliasFilter.clear();
+    antiAliasFilter.setCoefficients (antiAliasB, antiAliasA);
+    reconstructionFilter1.clear();
+    reconstructionFilter1.setCoefficients (reconstruction1B, reconstruction1A);
+    reconstructionFilter2.clear();
+    reconstructionFilter2.setCoefficients (reconstruction2B, reconstruction2A);
+    for (auto* envelope : { &compressorEnvelope, &expanderEnvelope })
+    {
+        envelope->clear();
+        envelope->setCoefficients ({ k, 0.0 }, { 1.0, k - 1.0 });
+    }
+
+    // A placeholder that the delay limits turn into 18 s until the owner sets a time.
+    delayTime = maxDelaySamples;
+
+    dcBlocker.reset();
+    delayGlide.reset();
+    dcBlocker.setCoefficient (static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi
+                                                             / host.getSampleRate())));
+    delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
+}
+
+void BBDelay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    maxDelaySamples = std::floor (static_cast<double> (maxDelaySeconds) * sampleRate);
+    delayLine.setMaximumDelay (static_cast<unsigned long> (maxDelaySamples) + 1);
+
+    lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
+
+    dcBlocker.setCoefficient (static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi
+                                                             / host.getSampleRate())));
+    delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
+
+    noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    noiseFilter.setCutoffFrequency (100.0);
+    noiseFilter.setResonance (0.707);
+    noiseFilter.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
+
+    for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
+    {
+        s->prepare (spec);
+        if (smoothingAmount > 0.0f)
+            s->setSmoothing (static_cast<double> (smoothingAmount));
+    }
+    saturationMixSmoother.setCurrentValue (saturationMix);
+    feedbackSmoother.setCurrentValue (feedback);
+    delayTimeSmoother.setCurrentValue (delayTime);
+
+    snapNextDelayTime = true;
+}
+
+void BBDelay::setDelayTime (double seconds) noexcept
+{
+    delayTime = seconds;
+    if (snapNextDelayTime)
+    {
+        snapNextDelayTime = false;
+        snapRequested.store (true, std::memory_order_release);
+    }
+}
+
+void BBDelay::setLfoFrequency (float hz) noexcept
+{
+    lfoRateHz = hz;
+    lfoFrequency = static_cast<double> (hz);
+    lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
+}
+
+void BBDelay::setSnapScale (double scale) noexcept
+{
+    for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
+        s->setSnapScale (scale);
+}
+
+float BBDelay::saturate (float s) noexcept
+{
+    constexpr float c1 = 0.125f;
+    constexpr float c2 = 1.0f / 18.0f;
+    if (s > 1.0f)
+        return 1.0f - c1 - c2;
+    if (s < -1.0f)
+        return -1.0f - c1 + c2;
+    return s - c1 * s * s - c2 * s * s * s + c1;
+}
+
+double BBDelay::tick (double x) noexcept
+{
+    if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
+    {
+        const double snapped = juce::jlimit (static_cast<double> (minDelaySeconds),
+                                             static_cast<double> (maxDelaySeconds), delayTime);
+        delayTimeSmoother.setCurrentValue (delayTime);
+        delayGlide.setState (snapped);
+    }
+
+    const double d = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),
+                                   delayTimeSmoother.getNextValue (delayTime));
+    currentDelaySeconds = d;
+
+    scaledInput = x * static_cast<double> (inputScale);
+
+    const double envelope = compressorEnvelope.tick (std::abs (compressed));
+    compressed = (scaledInput * 0.5 + feedbackSignal) / (juce::jmax (envelope, 0.0001) + 0.01);
+
+    filtered = antiAliasFilter.tick (compressed);
+
+    const double modulation = lfo.tick();
+
+    const double glided = delayGlide.tick (currentDelaySeconds);
+
+    lastOutput = juce::jlimit (-0.99, 0.99, lastOutput);
+
+    // The noise path is skipped while disabled: it would contribute nothing.
+    float noiseTerm = 0.0f;
+    if (noiseEnabled != 0.0)
+    {
+        const auto noiseGain = static_cast<float> (std::pow (10.0f, noiseLevelDb / 20.0f));
+        const double n = noise.tick();
+        const auto excitation = static_cast<float> (static_cast<double> (noiseGain) * n * x * lastOutput);
+        const double shapedNoise = noiseFilter.processSample (0, static_cast<double> (excitation));
+        noiseTerm = static_cast<float> (shapedNoise) * noiseScale;
+    }
+
+    const auto sMix = static_cast<float> (saturationMixSmoother.getNextValue (saturationMix));
+    const auto s = static_cast<float> (filtered);
+    const float shaped = saturate (s) + noiseTerm;
+    filtered = static_cast<double> (shaped * sMix + (1.0f - sMix) * s);
+
+    const auto delaySamples = static_cast<float> (
+        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided)
+        * sampleRate);
+    const double modDepth = depthSmoother.getNextValue (depth);
+    auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation)
+                                                  * static_cast<double> (delayModulationScale)
+                                              + static_cast<double> (delaySamples));
+    delayLine.setDelay (juce::jlimit (1.0, maxDelaySamples, static_cast<double> (modulatedDelay)));
+
+    delayed = delayLine.tick (filtered);
+
+    expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
+    expanded = expanderEnvelope.tick (std::abs (expanded)) * expanded;
+
+    outputMix = dcBlocker.tick (expanded);
+
+    feedbackSignal = feedbackSmoother.getNextValue (feedback) * 2.5 * expanded;
+
+    const double out = ((1.0 - mix) * scaledInput + mix * outputMix) / static_cast<double> (inputScale);
+    lastOutput = out;
+    return out;
+}
+} // namespace stk

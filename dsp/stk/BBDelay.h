@@ -1,0 +1,102 @@
+#pragma once
+
+#include "dsp/MSmoother.h"
+#include "dsp/OnePoleFilters.h"
+#include "dsp/stk/DelayL.h"
+#include "dsp/stk/Iir.h"
+#include "dsp/stk/Noise.h"
+#include "dsp/stk/SineWave.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+namespace stk
+{
+// One channel of an analogue bucket-brigade echo: compressor, anti-aliasing
+// filter, soft saturator with optional signal-dependent noise, an LFO-modulated
+// gliding delay line, two reconstruction filters, an expander and a DC blocker
+// whose output feeds back into the compressor. The filter designs are fixed ones
+// made for 44.1 kHz, as the original hardware model was voiced there.
+class BBDelay
+{
+public:
+    explicit BBDelay (DSPHost& host);
+    virtual ~BBDelay() = default;
+
+    BBDelay (const BBDelay&) = delete;
+    BBDelay& operator= (const BBDelay&) = delete;
+
+    // Grows the delay line for the rate (allocates): call while processing is stopped.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    double tick (double input) noexcept;
+
+    // Plain stores from the parameter-change thread; tick glides towards them.
+    void setDelayTime (double seconds) noexcept;
+    double getDelayTime() const noexcept { return delayTime; }
+    void setMix (double newMix) noexcept { mix = newMix; }
+    // Stores the amount x 0.25, the loop gain the compressor was voiced for.
+    void setFeedback (double amount) noexcept { feedback = amount * 0.25; }
+    double getFeedback() const noexcept { return feedback; }
+    void setDepth (double newDepth) noexcept { depth = juce::jmin (newDepth, 1.0); }
+    void setLfoFrequency (float hz) noexcept;
+    void setNoiseLevel (float dB) noexcept { noiseLevelDb = dB; }
+    void setNoiseEnabled (double enabled) noexcept { noiseEnabled = enabled; }
+    void setSaturationMix (double newMix) noexcept { saturationMix = newMix; }
+
+    // Coarser snapping for owners that never move their targets in small steps.
+    void setSnapScale (double scale) noexcept;
+
+    double getCurrentDelaySeconds() const noexcept { return currentDelaySeconds; }
+    double getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+    const DelayL& getDelayLine() const noexcept { return delayLine; }
+    const MSmoother& getDelayTimeSmoother() const noexcept { return delayTimeSmoother; }
+    const Iir& getAntiAliasFilter() const noexcept { return antiAliasFilter; }
+    const Iir& getReconstructionFilter (int index) const noexcept
+    {
+        return index == 1 ? reconstructionFilter1 : reconstructionFilter2;
+    }
+
+    // The in-range branch of the saturator is not continuous with the limited ones at
+    // |s| = 1; that discontinuity is part of the modelled circuit's character.
+    static float saturate (float s) noexcept;
+
+    static constexpr float minDelaySeconds = 0.001f;
+    static constexpr float maxDelaySeconds = 18.0f;
+
+private:
+    void initialise();
+
+    DSPHost& host;
+    double sampleRate = 44100.0;
+    double delayTime = 0.0;
+    double mix = 0.5;
+    double feedback = 0.2;
+    double maxDelaySamples = 0.0;
+    DelayL delayLine;
+    double currentDelaySeconds = 0.0;
+    Iir antiAliasFilter, reconstructionFilter1, reconstructionFilter2, compressorEnvelope, expanderEnvelope;
+    Noise noise;
+    double scaledInput = 0.0, outputMix = 0.0, compressed = 1.0, filtered = 0.0, delayed = 0.0, expanded = 0.0,
+           feedbackSignal = 0.0;
+    double saturationMix = 1.0;
+    SineWave lfo;
+    double lfoFrequency = 1.0;
+    double depth = 0.0;
+    OnePoleHP dcBlocker;
+    OnePoleLP delayGlide;
+    double noiseEnabled = 0.0;
+    float lfoRateHz = 0.0f;
+    float noiseLevelDb = 0.0f;
+    double lastOutput = 0.0;
+    juce::dsp::StateVariableTPTFilter<double> noiseFilter;
+    MSmoother depthSmoother, saturationMixSmoother, feedbackSmoother, delayTimeSmoother;
+    float smoothingAmount = 0.0001f;
+
+    // The first delay time given after a preparation is taken at once, not glided to
+    // from the 18 s placeholder (which would sweep the echo down over seconds).
+    bool snapNextDelayTime = false;
+    std::atomic<bool> snapRequested { false };
+};
+} // namespace stk

@@ -1,0 +1,148 @@
+#include "dsp/Q_204.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Fixture
+{
+    stk::DSPHost host;
+    std::unique_ptr<Q_204> delay = std::make_unique<Q_204> (host);
+
+    explicit Fixture (double rate = 44100.0, int block = 512, int channels = 2)
+    {
+        host.setSampleRate (rate);
+        delay->prepare ({ rate, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) });
+    }
+
+    void run (juce::AudioBuffer<double>& b)
+    {
+        delay->advanceBlend (b.getNumSamples());
+        delay->process (b);
+    }
+};
+
+juce::AudioBuffer<double> noise (int channels, int samples, int seed)
+{
+    juce::Random r (seed);
+    juce::AudioBuffer<double> b (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, 0.5 * (r.nextDouble() * 2.0 - 1.0));
+    return b;
+}
+} // namespace
+
+TEST (Q_204, OffsetsBecomeSamplesBetweenOneAndOneSecond)
+{
+    const struct
+    {
+        float offset;
+        double samples;
+    } cases[] = { { 0.0f, 1.0 }, { 0.5f, 24000.0 }, { 1.0f, 48000.0 }, { 2.0f, 48000.0 }, { -1.0f, 1.0 } };
+    Fixture f (48000.0);
+    for (const auto& c : cases)
+    {
+        f.delay->setDelayOffsets (c.offset, c.offset);
+        EXPECT_EQ (f.delay->getOffsetDelay (0).getDelayTarget(), c.samples) << c.offset;
+        EXPECT_EQ (f.delay->getOffsetDelay (1).getDelayTarget(), c.samples) << c.offset;
+    }
+}
+
+TEST (Q_204, CutoffsStartAt100HzAndMoveTenPercentPerBlockToTheirLimits)
+{
+    Fixture f;
+    f.delay->setLowPassFrequency (30000.0);
+    f.delay->setHighPassFrequency (0.5);
+    juce::AudioBuffer<double> b (2, 64);
+    b.clear();
+    f.run (b);
+    EXPECT_NEAR (f.delay->getAppliedLowPass(), 100.0 + 0.1 * (30000.0 - 100.0), 1e-6);
+    EXPECT_NEAR (f.delay->getAppliedHighPass(), 100.0 + 0.1 * (0.5 - 100.0), 1e-6);
+    for (int i = 0; i < 400; ++i)
+        f.run (b);
+    EXPECT_DOUBLE_EQ (f.delay->getAppliedLowPass(), 0.45 * 44100.0);
+    EXPECT_DOUBLE_EQ (f.delay->getAppliedHighPass(), 1.0);
+}
+
+TEST (Q_204, BlendZeroPassesTheInputOnceTheRampsHaveRun)
+{
+    Fixture f;
+    f.delay->setDelayTime (0.125f);
+    f.delay->setBlend (0.0f);
+    // 10 ms blend ramp and 50 ms mixer ramp: after 60 ms the output is the input exactly.
+    for (int block = 0; block < 20; ++block)
+    {
+        auto in = noise (2, 512, block);
+        auto out = in;
+        f.run (out);
+        if (block * 512 < 0.06 * 44100.0)
+            continue;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (out.getSample (c, i), in.getSample (c, i)) << block << " " << i;
+    }
+}
+
+TEST (Q_204, BlendOneIsOnlyTheDelayedPath)
+{
+    Fixture f;
+    f.delay->setDelayTime (0.125f);
+    f.delay->setBlend (1.0f);
+    f.delay->setFeedback (0.0f);
+    f.delay->setLowPassFrequency (21000.0);
+    f.delay->setHighPassFrequency (1.0);
+    juce::AudioBuffer<double> silence (2, 512);
+    for (int i = 0; i < 200; ++i)
+    {
+        silence.clear();
+        f.run (silence);
+    }
+    // An impulse: no dry part now, the echo 0.125 s (5512 samples) plus one offset sample later.
+    juce::AudioBuffer<double> b (2, 512);
+    std::vector<double> out;
+    for (int block = 0; block < 16; ++block)
+    {
+        b.clear();
+        if (block == 0)
+            b.setSample (0, 0, 0.5);
+        f.run (b);
+        for (int i = 0; i < 512; ++i)
+            out.push_back (b.getSample (0, i));
+    }
+    EXPECT_LT (std::abs (out[0]), 1e-3);
+    const auto peak = std::max_element (out.begin(), out.end(), [] (double a, double c) {
+        return std::abs (a) < std::abs (c);
+    });
+    EXPECT_NEAR (static_cast<double> (std::distance (out.begin(), peak)), 5513.0, 44.1);
+}
+
+TEST (Q_204, MonoUsesOnlyTheLeftChain)
+{
+    Fixture f (44100.0, 256, 1);
+    f.delay->setDelayTime (0.0625f);
+    auto b = noise (1, 256, 3);
+    for (int i = 0; i < 8; ++i)
+        f.run (b);
+    EXPECT_GT (f.delay->getBBDelay (0).getCurrentDelaySeconds(), 0.0);
+    EXPECT_EQ (f.delay->getBBDelay (1).getCurrentDelaySeconds(), 0.0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (b.getSample (0, i)));
+}
+
+TEST (Q_204, ProcessDoesNotAllocateAfterPrepare)
+{
+    if (!testsupport::AllocationCounter::isActive())
+        GTEST_SKIP();
+    Fixture f (48000.0, 512, 2);
+    f.delay->setDelayTime (0.25f);
+    auto b = noise (2, 512, 11);
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i)
+    {
+        f.delay->setLowPassFrequency (1000.0 + i * 100.0);
+        f.run (b);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
