@@ -59,6 +59,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
 
     dspHost.setSampleRate (sampleRate);
+    prepareTapeDelays();
 
     // The gain ramps start exactly at the parameters' gains, so the first block is not faded in.
     const auto rawValue = [this] (const char* id) {
@@ -83,9 +84,41 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
             parameterChanged (id, value->load());
 }
 
+void PluginProcessor::prepareTapeDelays()
+{
+    for (auto* delay : { tapeDelay1.get(), tapeDelay2.get() })
+    {
+        delay->prepare (processSpec);
+        delay->setSaturationMix (0.0f);
+        delay->setLfoFrequency (0.0f);
+        delay->setDepth (0.0f);
+        delay->setNoiseLevel (-50.0f);
+        delay->disableNoise();
+        delay->getSaturator().setDrive (0.0f);
+    }
+
+    // The host-controlled delay takes its time, feedback, offsets, filters and blend
+    // from the parameter re-send below.
+    tapeDelay1->setInputGain (static_cast<float> (std::pow (10.0, 0.6)));
+    tapeDelay1->setOutputGain (static_cast<float> (std::pow (10.0, -0.3)));
+    tapeDelay1->getDryWet().setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+
+    // The second delay runs on every tape block with fixed settings and blends itself
+    // out within its first 60 ms.
+    tapeDelay2->setDelayOffsets (0.0f, 0.0f);
+    tapeDelay2->setFeedback (0.0f);
+    tapeDelay2->setLowPassFrequency (21000.0);
+    tapeDelay2->setHighPassFrequency (1.0);
+    tapeDelay2->setInputGain (static_cast<float> (std::pow (10.0, 0.15)));
+    tapeDelay2->setOutputGain (1.0f);
+    tapeDelay2->setSnapScale (30.0);
+    tapeDelay2->setBlend (0.0f);
+}
+
 void PluginProcessor::beginBlock (int numSamples)
 {
-    juce::ignoreUnused (numSamples);
+    tapeDelay1->advanceBlend (numSamples);
+    tapeDelay2->advanceBlend (numSamples);
 
     hostIsPlaying = false;
     if (auto* host = getPlayHead())

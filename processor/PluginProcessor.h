@@ -6,6 +6,7 @@
 #include "dsp/BlockDelayLine.h"
 #include "dsp/DryWetStage.h"
 #include "dsp/GainRamp.h"
+#include "dsp/Q_204.h"
 #include "dsp/HissGenerator.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
@@ -83,6 +84,8 @@ public:
     stk::DSPHost& getDspHost() noexcept { return dspHost; }
     SaturatorPair& getSaturatorPair() noexcept { return saturatorPair; }
     HissGenerator& getHiss() noexcept { return hiss; }
+    Q_204& getTapeDelay1() noexcept { return *tapeDelay1; }
+    Q_204& getTapeDelay2() noexcept { return *tapeDelay2; }
     int getParameterStateEntry (int index) const noexcept { return parameterStates[static_cast<size_t> (index)]; }
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
@@ -112,6 +115,7 @@ private:
     void processChain (juce::AudioBuffer<double>& block);
     void beginBlock (int numSamples);
     void prepareBuffers();
+    void prepareTapeDelays();
     void updateInputLevelMeters (const juce::AudioBuffer<double>& buffer) noexcept;
     void advancePeakMeters() noexcept;
 
@@ -150,6 +154,8 @@ private:
     // Sample rate and warning switches of the STK-style objects below; declared
     // before them so it outlives them.
     stk::DSPHost dspHost;
+    std::unique_ptr<Q_204> tapeDelay1 = std::make_unique<Q_204> (dspHost);
+    std::unique_ptr<Q_204> tapeDelay2 = std::make_unique<Q_204> (dspHost);
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
 
