@@ -18,7 +18,8 @@ PluginProcessor::PluginProcessor()
     // The bypass line stays off until prepareToPlay gives it the 1.1 ms delay.
     bypassDelay->setDelaySeconds (-1.0f);
 
-    parameterStates.fill (1);
+    for (auto& entry : parameterStates)
+        entry.store (1);
 
     captureHostInfo();
 

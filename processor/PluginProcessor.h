@@ -60,12 +60,49 @@ public:
 
     void timerCallback (int timerID) override;
 
+    // These hide juce::MultiTimer's own so the processor knows, without taking the
+    // timer list's lock, whether timer 1 (the preset bar's modified mark) runs:
+    // parameterChanged asks on the audio thread.
+    void startTimer (int timerID, int intervalInMilliseconds) noexcept;
+    void stopTimer (int timerID) noexcept;
+
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool) override {}
 
     //==============================================================================
     void captureHostInfo();
     void updateLatency();
+
+    // Suspends (0) or restores (1) one of the 13 suspendable parameters; the ID
+    // is matched without regard to case. Message thread.
+    void setParameterState (const juce::String& parameterID, int state);
+    bool getParameterState (const juce::String& parameterID) const;
+
+    // Recomputes the tone section from its calibration slots and Bias LO.
+    void updateToneSection (float leftOffset, float rightOffset);
+
+    // One "EXTRA" (or other section) entry of the state tree. Message thread.
+    void setStateTreeValue (juce::var value, juce::String id, juce::String section);
+    juce::var getStateTreeValue (juce::String id, juce::String section);
+    static constexpr const char* missingStateValue = "Invalid Tree!!";
+
+    // Indices of parameterStates, in table order.
+    enum ParameterStateEntry
+    {
+        wowEntry = 0,
+        flutterEntry,
+        lofiRangeEntry,
+        delayHighPassEntry,
+        delayLowPassEntry,
+        delayFeedbackEntry,
+        delayOffsetEntry,
+        delayBlendEntry,
+        lowShelfGainEntry,
+        highShelfGainEntry,
+        biasLowEntry,
+        biasHighEntry,
+        hissEntry
+    };
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -86,7 +123,12 @@ public:
     HissGenerator& getHiss() noexcept { return hiss; }
     Q_204& getTapeDelay1() noexcept { return *tapeDelay1; }
     Q_204& getTapeDelay2() noexcept { return *tapeDelay2; }
-    int getParameterStateEntry (int index) const noexcept { return parameterStates[static_cast<size_t> (index)]; }
+    int getParameterStateEntry (int index) const noexcept
+    {
+        return parameterStates[static_cast<size_t> (index)].load();
+    }
+    bool isRedDotPending() const noexcept { return redDotPending.load(); }
+    void setRedDotPending (bool pending) noexcept { redDotPending.store (pending); }
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
     juce::ThreadPool& getPool() noexcept { return pool; }
@@ -110,6 +152,50 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
+                           const char* name, float defaultSource, std::function<juce::String (bool, int)> valueText,
+                           std::function<bool (const juce::String&)> textValue);
+    void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
+                            const char* name, float defaultSource, float minimum, float maximum, float interval,
+                            float skew, bool symmetricSkew, std::function<juce::String (float, int)> valueText,
+                            std::function<float (const juce::String&)> textValue);
+
+    // The parameter-change dispatch: one row per identifier, matched exactly.
+    // The slot (0 for none) is stored first, then the row's action runs with the
+    // new value. Rows and actions live in ParameterChanges.cpp.
+    struct ParameterChangeRow
+    {
+        const char* id;
+        int slot;
+        void (PluginProcessor::*action) (float);
+    };
+    static const std::array<ParameterChangeRow, 36> parameterChangeRows;
+
+    bool isEntryOn (ParameterStateEntry entry) const noexcept { return getParameterStateEntry (entry) != 0; }
+
+    void applyModulationSwitch (float v);
+    void applyDelaySwitch (float v);
+    void applyDelayRate (float v);
+    void applyDelayFeedback (float v);
+    void applyDelayOffset (float v);
+    void applyDelayBlend (float v);
+    void applyDelayLowPass (float v);
+    void applyDelayHighPass (float v);
+    void applyInputGain (float v);
+    void applyOutputGain (float v);
+    void applyHiss (float v);
+    void applyHissDim (float v);
+    void applyLowShelfGain (float v);
+    void applyHighShelfGain (float v);
+    void applyTapeSwitchChange (float v);
+    void applyLofiRange (float v);
+    void applyAudioDimming (float v);
+    void applyBiasLowSwitch (float v);
+    void applyBiasLow (float v);
+    void applyBiasHigh (float v);
+    void applyWow (float v);
+    void applyFlutter (float v);
+    void applyFlange (float v);
 
     void processInternal (juce::AudioBuffer<double>& buffer);
     void processChain (juce::AudioBuffer<double>& block);
@@ -124,7 +210,7 @@ private:
     SettingSlots settingValues;
     juce::String wrapperTypeName;
     juce::String operatingSystemName;
-    bool redDotPending = false;
+    std::atomic<bool> redDotPending { false };
     juce::MemoryBlock abStateB, abStateA;
     int abCurrentSlot = 0;
     juce::UndoManager undoManager;
@@ -171,8 +257,16 @@ private:
     bool hostIsPlaying = false;
     std::unique_ptr<GainRamp> speedGainIn, speedGainOut;
 
-    std::array<int, numParameterStates> parameterStates {};
+    // Written on the message thread, read by parameter changes on any thread.
+    std::array<std::atomic<int>, numParameterStates> parameterStates {};
     bool presetLoadPending = false;
+
+    // Mirrors whether timer 1 runs, for parameterChanged on the audio thread.
+    std::atomic<bool> presetMarkTimerRunning { false };
+
+    // Keeps the host's state calls apart from entry edits when a host makes them
+    // on another thread than the message thread.
+    juce::CriticalSection stateTreeLock;
 
     // Double copy of float host blocks, sized in prepareToPlay so the float path
     // never allocates on the audio thread.

@@ -195,8 +195,11 @@ TEST (Processor, LatencyFollowsModulationAndFlangeWithoutRepeats)
 
     PluginProcessor p;
     EXPECT_EQ (p.getLatencySamples(), 0);
-    prepareLikeHost (p, 48000.0, 512);
     p.addListener (&listener);
+    // The re-send of Modulation SW and Flange SW in prepareToPlay sets the first latency.
+    prepareLikeHost (p, 48000.0, 512);
+    EXPECT_EQ (p.getLatencySamples(), 52);
+    EXPECT_EQ (listener.latencyChanges, 1);
     auto& s = p.getSettingValues();
 
     p.updateLatency();
