@@ -87,6 +87,8 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
     clipper->prepare (spec);
     clipper->setThreshold (-3.0);
     clipper->setKnee (3.0);
+
+    snapToTargets();
 }
 
 void Q_204::setDelayTime (float seconds) noexcept
@@ -175,6 +177,17 @@ void Q_204::updateFilters() noexcept
 
 void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 {
+    if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
+    {
+        bbLeft.snapToTargets();
+        bbRight.snapToTargets();
+        for (auto* line : { &offsetDelayLeft, &offsetDelayRight })
+        {
+            line->getDelaySmoother().setCurrentValue (line->getDelayTarget());
+            line->setDelay (line->getDelayTarget());
+        }
+    }
+
     updateFilters();
 
     const int numSamples = buffer.getNumSamples();

@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
     void setDelayTime (float seconds) noexcept;
+    // The next block plays the requested delay time, offsets and feedback at once
+    // rather than gliding to them. Preparing requests it too.
+    void snapToTargets() noexcept { snapRequested.store (true, std::memory_order_release); }
     void setFeedback (float amount) noexcept;
     float getFeedback() const noexcept { return feedbackSetting; }
     // Fractions of a second; each becomes max(1, min(rate, offset x rate)) samples.
@@ -92,4 +96,5 @@ private:
     float feedbackSetting = 0.0f;
     float saturationMixSetting = 0.0f;
     std::unique_ptr<MClipper> clipper;
+    std::atomic<bool> snapRequested { false };
 };

@@ -60,6 +60,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     dspHost.setSampleRate (sampleRate);
     prepareTapeDelays();
+    tapeDelay1Running = false;
 
     // The gain ramps start exactly at the parameters' gains, so the first block is not faded in.
     const auto rawValue = [this] (const char* id) {
@@ -113,6 +114,15 @@ void PluginProcessor::prepareTapeDelays()
     tapeDelay2->setOutputGain (1.0f);
     tapeDelay2->setSnapScale (30.0);
     tapeDelay2->setBlend (0.0f);
+}
+
+void PluginProcessor::runTapeDelay1 (juce::AudioBuffer<double>& block, bool switchedOn) noexcept
+{
+    if (switchedOn && !tapeDelay1Running)
+        tapeDelay1->snapToTargets();
+    tapeDelay1Running = switchedOn;
+    if (switchedOn)
+        tapeDelay1->process (block);
 }
 
 void PluginProcessor::beginBlock (int numSamples)

@@ -138,45 +138,36 @@ void PluginProcessor::applyDelaySwitch (float) { updateLatency(); }
 
 void PluginProcessor::applyDelayRate (float v)
 {
-    // tapeDelay1's tape speed for both channels, its line re-timed from it.
-    const double speed = paramconv::delaySpeed (v);
-    juce::ignoreUnused (speed);
+    // The tape speed of tapeDelay1 on both channels; its line is re-timed from it.
+    tapeDelay1->setDelayTime (static_cast<float> (paramconv::delaySpeed (v)));
 }
 
 void PluginProcessor::applyDelayFeedback (float v)
 {
-    // tapeDelay1's feedback amount, and a quarter of it on each channel.
-    const float amount = paramconv::delayFeedbackAmount (v, isEntryOn (delayFeedbackEntry));
-    const double perChannel = paramconv::delayChannelFeedback (amount);
-    juce::ignoreUnused (amount, perChannel);
+    // The bucket-brigade delays take a quarter of the amount into their loops; the
+    // quarter is applied there, once.
+    tapeDelay1->setFeedback (paramconv::delayFeedbackAmount (v, isEntryOn (delayFeedbackEntry)));
 }
 
 void PluginProcessor::applyDelayOffset (float v)
 {
-    // tapeDelay1's delay offsets, the same on both channels.
     const float offset = paramconv::delayOffset (v, isEntryOn (delayOffsetEntry));
-    juce::ignoreUnused (offset);
+    tapeDelay1->setDelayOffsets (offset, offset);
 }
 
 void PluginProcessor::applyDelayBlend (float v)
 {
-    // tapeDelay1's blend smoother target.
-    const float blend = paramconv::delayBlend (v, isEntryOn (delayBlendEntry));
-    juce::ignoreUnused (blend);
+    tapeDelay1->setBlend (paramconv::delayBlend (v, isEntryOn (delayBlendEntry)));
 }
 
 void PluginProcessor::applyDelayLowPass (float v)
 {
-    // tapeDelay1's low-pass frequency.
-    const float frequency = paramconv::delayLowPass (v, isEntryOn (delayLowPassEntry));
-    juce::ignoreUnused (frequency);
+    tapeDelay1->setLowPassFrequency (paramconv::delayLowPass (v, isEntryOn (delayLowPassEntry)));
 }
 
 void PluginProcessor::applyDelayHighPass (float v)
 {
-    // tapeDelay1's high-pass frequency.
-    const float frequency = paramconv::delayHighPass (v, isEntryOn (delayHighPassEntry));
-    juce::ignoreUnused (frequency);
+    tapeDelay1->setHighPassFrequency (paramconv::delayHighPass (v, isEntryOn (delayHighPassEntry)));
 }
 
 void PluginProcessor::applyInputGain (float v) { inputGain->setTarget (GainRamp::decibelsToGain (v)); }

@@ -58,7 +58,6 @@ inline double delaySpeed (float v) noexcept
 
 // DLY FB percent as the delay's feedback amount; each channel feeds back a quarter of it.
 inline float delayFeedbackAmount (float v, bool active) noexcept { return active ? v / 100.0f * 0.7f : 0.0f; }
-inline double delayChannelFeedback (float amount) noexcept { return static_cast<double> (amount) * 0.25; }
 
 inline float delayOffset (float v, bool active) noexcept { return active ? v / 100.0f : 0.0f; }
 inline float delayBlend (float v, bool active) noexcept { return active ? v / 100.0f : 0.5f; }

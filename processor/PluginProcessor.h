@@ -202,6 +202,14 @@ private:
     void beginBlock (int numSamples);
     void prepareBuffers();
     void prepareTapeDelays();
+
+public:
+    // Runs tapeDelay1 on the block while DLY SW is on. A delay that was off has no
+    // glide in flight: switching it on plays the set delay time at once, where a
+    // glide from an old time would sweep the echo (a chirp).
+    void runTapeDelay1 (juce::AudioBuffer<double>& block, bool switchedOn) noexcept;
+
+private:
     void updateInputLevelMeters (const juce::AudioBuffer<double>& buffer) noexcept;
     void advancePeakMeters() noexcept;
 
@@ -242,6 +250,7 @@ private:
     stk::DSPHost dspHost;
     std::unique_ptr<Q_204> tapeDelay1 = std::make_unique<Q_204> (dspHost);
     std::unique_ptr<Q_204> tapeDelay2 = std::make_unique<Q_204> (dspHost);
+    bool tapeDelay1Running = false; // audio thread only
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
 

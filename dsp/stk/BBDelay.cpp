@@ -128,18 +128,10 @@ void BBDelay::prepare (const juce::dsp::ProcessSpec& spec)
     feedbackSmoother.setCurrentValue (feedback);
     delayTimeSmoother.setCurrentValue (delayTime);
 
-    snapNextDelayTime = true;
+    snapToTargets();
 }
 
-void BBDelay::setDelayTime (double seconds) noexcept
-{
-    delayTime = seconds;
-    if (snapNextDelayTime)
-    {
-        snapNextDelayTime = false;
-        snapRequested.store (true, std::memory_order_release);
-    }
-}
+void BBDelay::setDelayTime (double seconds) noexcept { delayTime = seconds; }
 
 void BBDelay::setLfoFrequency (float hz) noexcept
 {
@@ -173,6 +165,8 @@ double BBDelay::tick (double x) noexcept
                                              static_cast<double> (maxDelaySeconds), delayTime);
         delayTimeSmoother.setCurrentValue (delayTime);
         delayGlide.setState (snapped);
+        feedbackSmoother.setCurrentValue (feedback);
+        saturationMixSmoother.setCurrentValue (saturationMix);
     }
 
     const double d = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),

@@ -45,6 +45,11 @@ public:
     void setNoiseEnabled (double enabled) noexcept { noiseEnabled = enabled; }
     void setSaturationMix (double newMix) noexcept { saturationMix = newMix; }
 
+    // The next tick starts at the requested delay time, feedback and saturation mix
+    // instead of gliding to them. Preparing requests it too, so the values the owner
+    // sets right after preparing apply from the first sample.
+    void snapToTargets() noexcept { snapRequested.store (true, std::memory_order_release); }
+
     // Coarser snapping for owners that never move their targets in small steps.
     void setSnapScale (double scale) noexcept;
 
@@ -94,9 +99,10 @@ private:
     MSmoother depthSmoother, saturationMixSmoother, feedbackSmoother, delayTimeSmoother;
     float smoothingAmount = 0.0001f;
 
-    // The first delay time given after a preparation is taken at once, not glided to
-    // from the 18 s placeholder (which would sweep the echo down over seconds).
-    bool snapNextDelayTime = false;
+    // Set by snapToTargets, consumed by the next tick on the audio thread. Without it
+    // the first echo after preparing would glide down from the 18 s placeholder
+    // (reading the line many times too fast) and the loop would start with the
+    // construction default feedback.
     std::atomic<bool> snapRequested { false };
 };
 } // namespace stk

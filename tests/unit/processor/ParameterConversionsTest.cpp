@@ -67,7 +67,6 @@ TEST (ParameterConversions, TapeDelaySettingsAndNeutralValues)
     EXPECT_FLOAT_EQ (paramconv::delayFeedbackAmount (100.0f, true), 0.7f);
     EXPECT_FLOAT_EQ (paramconv::delayFeedbackAmount (50.0f, true), 0.35f);
     EXPECT_EQ (paramconv::delayFeedbackAmount (50.0f, false), 0.0f);
-    EXPECT_DOUBLE_EQ (paramconv::delayChannelFeedback (0.7f), static_cast<double> (0.7f) * 0.25);
 
     EXPECT_FLOAT_EQ (paramconv::delayOffset (5.0f, true), 0.05f);
     EXPECT_EQ (paramconv::delayOffset (5.0f, false), 0.0f);

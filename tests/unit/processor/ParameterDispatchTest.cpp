@@ -47,12 +47,21 @@ const DispatchCase dispatchCases[] = {
     { ids::modulationSwitch, 0.0f, 172, true, [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), 0); } },
     { ids::delaySwitch, 1.0f, 175, true,
       [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), preparedLatency); } },
-    { ids::delayRate, 2.0f, 176, true, nullptr },
-    { ids::delayFeedback, 50.0f, 177, true, nullptr },
-    { ids::delayOffset, 5.0f, 178, true, nullptr },
-    { ids::delayBlend, 30.0f, 179, true, nullptr },
-    { ids::delayLowPass, 12000.0f, 180, true, nullptr },
-    { ids::delayHighPass, 100.0f, 181, true, nullptr },
+    { ids::delayRate, 2.0f, 176, true,
+      [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay (1).getDelayTime(), 0.0625); } },
+    { ids::delayFeedback, 50.0f, 177, true,
+      [] (PluginProcessor& p) {
+          EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.5f * 0.7f);
+          EXPECT_EQ (p.getTapeDelay1().getBBDelay (0).getFeedback(), static_cast<double> (0.5f * 0.7f) * 0.25);
+      } },
+    { ids::delayOffset, 5.0f, 178, true,
+      [] (PluginProcessor& p) { EXPECT_NEAR (p.getTapeDelay1().getOffsetDelay (1).getDelayTarget(), 2400.0, 1e-3); } },
+    { ids::delayBlend, 30.0f, 179, true,
+      [] (PluginProcessor& p) { EXPECT_FLOAT_EQ (static_cast<float> (p.getTapeDelay1().getBlendTarget()), 0.3f); } },
+    { ids::delayLowPass, 12000.0f, 180, true,
+      [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getLowPassFrequency(), 12000.0); } },
+    { ids::delayHighPass, 100.0f, 181, true,
+      [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getHighPassFrequency(), 100.0); } },
     { ids::input, 6.0f, 182, true,
       [] (PluginProcessor& p) {
           EXPECT_FLOAT_EQ (static_cast<float> (p.getInputGain().getTarget()), std::pow (10.0f, 6.0f / 20.0f));

@@ -47,3 +47,78 @@ TEST (TapeDelayWiring, PreparationConfiguresBothDelays)
     EXPECT_EQ (p.getTapeDelay2().getLowPassFrequency(), 21000.0);
     EXPECT_EQ (p.getTapeDelay2().getHighPassFrequency(), 1.0);
 }
+
+namespace
+{
+// Runs an impulse through tapeDelay1 as the chain will, after the DLY parameters
+// have gone through the parameter-change path, and returns channel 0.
+std::vector<double> delayImpulseResponse (float feedback, float offsetPercent, double seconds)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 256;
+    PluginProcessor p;
+    prepareLikeHost (p, rate, block);
+    p.parameterChanged (ids::delayRate, 1.0f); // "15 Ips"
+    p.parameterChanged (ids::delayBlend, 100.0f);
+    p.parameterChanged (ids::delayFeedback, feedback);
+    p.parameterChanged (ids::delayOffset, offsetPercent);
+    p.parameterChanged (ids::delaySwitch, 1.0f);
+
+    auto& delay = p.getTapeDelay1();
+    std::vector<double> out;
+    juce::AudioBuffer<double> b (2, block);
+    const int blocks = static_cast<int> (seconds * rate / block);
+    for (int n = 0; n < blocks; ++n)
+    {
+        b.clear();
+        if (n == 0)
+        {
+            b.setSample (0, 0, 0.5);
+            b.setSample (1, 0, 0.5);
+        }
+        delay.advanceBlend (block);
+        p.runTapeDelay1 (b, true);
+        for (int i = 0; i < block; ++i)
+            out.push_back (b.getSample (0, i));
+    }
+    return out;
+}
+
+size_t peakIndex (const std::vector<double>& x, size_t from, size_t to)
+{
+    size_t best = from;
+    for (size_t i = from; i < std::min (to, x.size()); ++i)
+        if (std::abs (x[i]) > std::abs (x[best]))
+            best = i;
+    return best;
+}
+} // namespace
+
+TEST (TapeDelayWiring, FirstSwitchOnPlaysTheSetDelayAtOnce)
+{
+    for (float offset : { 0.0f, 5.0f })
+    {
+        const auto out = delayImpulseResponse (0.0f, offset, 0.5);
+        const double expected = offset / 100.0 * 44100.0 + 0.125 * 44100.0;
+        const auto at = peakIndex (out, 1000, out.size());
+        EXPECT_NEAR (static_cast<double> (at), expected, 44.1) << offset;
+        EXPECT_GT (std::abs (out[at]), 0.01);
+        // Without feedback there is no second echo.
+        const auto later = peakIndex (out, at + 300, out.size());
+        EXPECT_LT (std::abs (out[later]), std::abs (out[at]) * 0.05) << later;
+    }
+}
+
+TEST (TapeDelayWiring, FeedbackGivesDecayingRepeatsAtTheSameSpacing)
+{
+    const auto out = delayImpulseResponse (50.0f, 0.0f, 1.0);
+    const size_t spacing = static_cast<size_t> (0.125 * 44100.0);
+    const auto first = peakIndex (out, spacing - 300, spacing + 300);
+    const auto second = peakIndex (out, first + spacing - 300, first + spacing + 300);
+    const auto third = peakIndex (out, second + spacing - 300, second + spacing + 300);
+    EXPECT_NEAR (static_cast<double> (second - first), static_cast<double> (spacing), 44.1);
+    EXPECT_NEAR (static_cast<double> (third - second), static_cast<double> (spacing), 44.1);
+    EXPECT_GT (std::abs (out[first]), std::abs (out[second]));
+    EXPECT_GT (std::abs (out[second]), std::abs (out[third]));
+    EXPECT_GT (std::abs (out[third]), 1e-5);
+}
