@@ -3,12 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/BWLimiter.h"
 #include "dsp/BlockDelayLine.h"
 #include "dsp/DryWetStage.h"
 #include "dsp/GainRamp.h"
 #include "dsp/HissGenerator.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
+#include "dsp/SubProcessor.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
@@ -83,6 +85,9 @@ public:
     stk::DSPHost& getDspHost() noexcept { return dspHost; }
     SaturatorPair& getSaturatorPair() noexcept { return saturatorPair; }
     HissGenerator& getHiss() noexcept { return hiss; }
+    // Index 0 to 4 for bands 1 to 5 of the dynamic equaliser.
+    SubProcessor& getBand (int index) noexcept { return bands[static_cast<size_t> (index)]; }
+    BWLimiter& getLimiter() noexcept { return *limiter; }
     int getParameterStateEntry (int index) const noexcept { return parameterStates[static_cast<size_t> (index)]; }
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
@@ -144,6 +149,9 @@ private:
 
     std::unique_ptr<DryWetStage> dryWetStage;
 
+    static constexpr int numBands = 5;
+    std::array<SubProcessor, numBands> bands;
+
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;
 
@@ -155,6 +163,8 @@ private:
 
     SaturatorPair saturatorPair { dspHost };
     HissGenerator hiss { dspHost };
+
+    std::unique_ptr<BWLimiter> limiter;
 
     int levelHistoryLength = 8;
 
