@@ -90,9 +90,9 @@ double CompressorUnit::processSample (int channel, double sideChain, double inpu
     const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
     const double r = effectiveRatio();
 
-    // Soft knee. A knee whose upper edge is clipped to 0 dB down to nothing (or
-    // below its lower edge) is treated as hard, and the share never leaves 0..1,
-    // so the knee can neither divide by zero nor turn into a boost.
+    // Soft knee, whose top is held at 0 dB. A knee that this leaves empty (its lower
+    // edge at or above 0 dB) is treated as hard, and the share never leaves 0..1, so
+    // the knee can neither divide by zero nor turn into a boost.
     const float t = static_cast<float> (thresholdDb);
     const float k = static_cast<float> (kneeDb);
     bool inKnee = r > 1.0 && k > 0.0f && static_cast<double> (t - k / 2.0f) < levelDb &&

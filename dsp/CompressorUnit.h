@@ -47,7 +47,7 @@ public:
     bool jitterAttack = false;
     bool jitterRelease = false;
 
-    // No setting can make the gain computer boost by more than this.
+    // Ratios under 1 boost; no setting can make the gain computer boost by more than this (+100 dB).
     static constexpr double maximumGain = 100000.0;
 
 private:

@@ -55,6 +55,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     dryWetStage->prepare (processSpec);
 
+    for (auto& band : bands)
+        band.prepare (processSpec);
+
     bypassDelay->prepare (processSpec);
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
 
@@ -71,6 +74,19 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     inputGain->setCurrentAndTarget (rampGain (rawValue (ids::input)));
     outputGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
     sideGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
+
+    // Limiter stage: back to the stored threshold with a 10 ms release (the tape
+    // calibration replaces the release with its next value), then prepared for the rate.
+    limiter->reset();
+    limiter->thresholdDb = static_cast<double> (settingValues.get (192));
+    limiter->update();
+    limiter->releaseMs = 10.0;
+    limiter->update();
+    limiter->sampleRate = sampleRate;
+    limiter->compressor.prepare (processSpec);
+    limiter->limiter.prepare (processSpec);
+    limiter->update();
+    limiter->reset();
 
     // Soft clip, drive 0 and the saturators' 15 Hz DC-blocker cutoff.
     saturatorPair.prepare (processSpec);

@@ -12,6 +12,7 @@ PluginProcessor::PluginProcessor()
       inputGain (std::make_unique<GainRamp>()),
       outputGain (std::make_unique<GainRamp>()),
       sideGain (std::make_unique<GainRamp>()),
+      limiter (std::make_unique<BWLimiter>()),
       speedGainIn (std::make_unique<GainRamp>()),
       speedGainOut (std::make_unique<GainRamp>())
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/BWLimiter.h"
 #include "dsp/BlockDelayLine.h"
 #include "dsp/DryWetStage.h"
 #include "dsp/GainRamp.h"
@@ -10,6 +11,7 @@
 #include "dsp/HissGenerator.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
+#include "dsp/SubProcessor.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
@@ -129,6 +131,9 @@ public:
     }
     bool isRedDotPending() const noexcept { return redDotPending.load(); }
     void setRedDotPending (bool pending) noexcept { redDotPending.store (pending); }
+    // Index 0 to 4 for bands 1 to 5 of the dynamic equaliser.
+    SubProcessor& getBand (int index) noexcept { return bands[static_cast<size_t> (index)]; }
+    BWLimiter& getLimiter() noexcept { return *limiter; }
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
     juce::ThreadPool& getPool() noexcept { return pool; }
@@ -242,6 +247,9 @@ private:
 
     std::unique_ptr<DryWetStage> dryWetStage;
 
+    static constexpr int numBands = 5;
+    std::array<SubProcessor, numBands> bands;
+
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;
 
@@ -256,6 +264,8 @@ private:
 
     SaturatorPair saturatorPair { dspHost };
     HissGenerator hiss { dspHost };
+
+    std::unique_ptr<BWLimiter> limiter;
 
     int levelHistoryLength = 8;
 

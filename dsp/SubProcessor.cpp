@@ -1,0 +1,196 @@
+#include "dsp/SubProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float defaultSettings[SubProcessor::numSettings] = {1.0f, 20.0f, 1.0f, 0.0f,     0.0f, 0.0f, 0.0f,
+                                                              0.0f, 0.0f,  0.0f, 20000.0f, 0.0f, 0.0f};
+
+double gainToDb (double g) noexcept
+{
+    return g > 0.0 ? std::max (20.0 * std::log10 (g), -100.0) : -100.0;
+}
+
+float positiveFrequency (float hz) noexcept
+{
+    return hz > 0.0f ? hz : 5.0f;
+}
+} // namespace
+
+SubProcessor::SubProcessor() noexcept
+{
+    for (size_t i = 0; i < settings.size(); ++i)
+        settings[i].store (defaultSettings[i]);
+}
+
+float SubProcessor::getParameter (int index) const noexcept
+{
+    return index >= 0 && index < numSettings ? settings[static_cast<size_t> (index)].load() : 0.0f;
+}
+
+void SubProcessor::setParameter (int index, float value) noexcept
+{
+    if (index < 0 || index >= numSettings)
+        return;
+
+    settings[static_cast<size_t> (index)].exchange (value);
+
+    switch (index)
+    {
+    case active:
+        bell.setBypassed (value == 0.0f);
+        break;
+    case frequency:
+        bell.setFrequency (positiveFrequency (value));
+        break;
+    case q:
+        bell.setQ (value);
+        break;
+    case gainDb:
+        bell.setGain (value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f);
+        break;
+    case dynamicMode:
+        updateCompressors();
+        break;
+    case thresholdDb:
+        for (auto& c : compressor)
+            c.thresholdDb = static_cast<double> (value);
+        updateCompressors();
+        break;
+    case attackMs:
+        for (auto& c : compressor)
+            c.attackMs = static_cast<double> (value);
+        updateCompressors();
+        break;
+    case releaseMs:
+        for (auto& c : compressor)
+            c.releaseMs = static_cast<double> (value);
+        updateCompressors();
+        break;
+    case ratio:
+        for (auto& c : compressor)
+            c.ratio = static_cast<double> (value);
+        updateCompressors();
+        break;
+    case kneeDb:
+        for (auto& c : compressor)
+            c.kneeDb = static_cast<double> (value);
+        updateCompressors();
+        break;
+    case sideChainLowPassHz:
+        sideChainLowPass.setFrequency (positiveFrequency (value));
+        break;
+    case sideChainHighPassHz:
+        sideChainHighPass.setFrequency (positiveFrequency (value));
+        break;
+    default:
+        break;
+    }
+}
+
+void SubProcessor::updateCompressors() noexcept
+{
+    for (auto& c : compressor)
+        c.update();
+}
+
+void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+
+    // Room for the largest block the host announced, so process never allocates.
+    sideChain.setSize (juce::jmax (2, static_cast<int> (spec.numChannels)),
+                       juce::jmax (1, static_cast<int> (spec.maximumBlockSize)), false, true, false);
+
+    bell.prepare (spec);
+    sideChainLowPass.prepare (spec);
+    sideChainHighPass.prepare (spec);
+    sideChainLowPass.setQ (0.707f);
+    sideChainHighPass.setQ (0.707f);
+
+    gainDisplay.setReleaseTime (600.0f);
+    gainDisplay.setHoldTime (10.0f);
+    gainDisplay.prepare (spec);
+
+    for (auto& c : compressor)
+        c.prepare (spec.sampleRate);
+}
+
+void SubProcessor::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    // A block larger than announced would make the copy allocate; hosts are split upstream.
+    jassert (numChannels <= sideChain.getNumChannels() && numSamples <= sideChain.getNumSamples());
+    sideChain.makeCopyOf (buffer, true);
+
+    sideChainLowPass.process (sideChain);
+    sideChainHighPass.process (sideChain);
+
+    // Per-sample gain of each channel's compressor, averaged over the block with the
+    // previous average as one extra term.
+    std::array<double, 2> sum{0.0, 0.0};
+    if (numChannels >= 1)
+    {
+        const double* left = sideChain.getReadPointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            sum[0] += gainToDb (compressor[0].getGain (left[i]));
+    }
+    if (numChannels == 2)
+    {
+        const double* right = sideChain.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+            sum[1] += gainToDb (compressor[1].getGain (right[i]));
+    }
+    for (size_t c = 0; c < 2; ++c)
+        averageGainDb[c] = (sum[c] + averageGainDb[c]) / static_cast<double> (numSamples + 1);
+
+    updateDisplay (buffer);
+    updateBellGains();
+
+    bell.process (buffer);
+
+    if (settings[solo].load() != 0.0f)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, sideChain, c, 0, numSamples);
+    }
+}
+
+void SubProcessor::updateDisplay (const juce::AudioBuffer<double>& buffer) noexcept
+{
+    // The gains the bell ran with in the previous block.
+    const double left = gainToDb (static_cast<double> (bell.getGain (0)));
+    const double right = gainToDb (static_cast<double> (bell.getGain (1)));
+    const int numSamples = buffer.getNumSamples();
+
+    if (spec.numChannels == 1)
+    {
+        gainDisplay.update (left, numSamples);
+    }
+    else if (spec.numChannels == 2)
+    {
+        const bool rightCarriesSignal =
+            buffer.getNumChannels() >= 2 && numSamples > 0 && buffer.getMagnitude (1, 0, numSamples) > 0.0;
+        gainDisplay.update (rightCarriesSignal ? (left + right) / 2.0 : left, numSamples);
+    }
+}
+
+void SubProcessor::updateBellGains() noexcept
+{
+    const double g = static_cast<double> (settings[gainDb].load());
+    const bool cuts = settings[dynamicMode].load() == 1.0f;
+
+    std::array<double, 2> linear{};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const double dB = cuts ? g + averageGainDb[c] : g - averageGainDb[c];
+        linear[c] = dB > -100.0 ? std::pow (10.0, dB / 20.0) : 0.0;
+    }
+
+    const double right = linear[1] > 0.0 ? linear[1] : linear[0];
+    bell.setGain (static_cast<float> (linear[0]), static_cast<float> (right));
+}
