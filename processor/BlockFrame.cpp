@@ -55,6 +55,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     dryWetStage->prepare (processSpec);
 
+    // Loads the engine's default settings for the new rate.
+    saturationEngine.reset();
+    saturationEngine.prepare (processSpec);
+
     bypassDelay->prepare (processSpec);
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
 

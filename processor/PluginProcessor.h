@@ -8,6 +8,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/Q_204.h"
 #include "dsp/HissGenerator.h"
+#include "dsp/SaturationEngine.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
 #include "processor/Identifiers.h"
@@ -120,6 +121,7 @@ public:
     GainRamp& getSpeedGainOut() noexcept { return *speedGainOut; }
     stk::DSPHost& getDspHost() noexcept { return dspHost; }
     SaturatorPair& getSaturatorPair() noexcept { return saturatorPair; }
+    SaturationEngine& getSaturationEngine() noexcept { return saturationEngine; }
     HissGenerator& getHiss() noexcept { return hiss; }
     Q_204& getTapeDelay1() noexcept { return *tapeDelay1; }
     Q_204& getTapeDelay2() noexcept { return *tapeDelay2; }
@@ -233,6 +235,8 @@ private:
     std::array<PeakMeter, 4> peakMeters;
 
     std::unique_ptr<DryWetStage> dryWetStage;
+
+    SaturationEngine saturationEngine;
 
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;
