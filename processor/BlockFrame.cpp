@@ -57,6 +57,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     for (auto& band : bands)
         band.prepare (processSpec);
+    // Loads the engine's default settings for the new rate.
+    saturationEngine.reset();
+    saturationEngine.prepare (processSpec);
 
     bypassDelay->prepare (processSpec);
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);

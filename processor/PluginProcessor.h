@@ -9,6 +9,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/Q_204.h"
 #include "dsp/HissGenerator.h"
+#include "dsp/SaturationEngine.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
 #include "dsp/SubProcessor.h"
@@ -122,6 +123,7 @@ public:
     GainRamp& getSpeedGainOut() noexcept { return *speedGainOut; }
     stk::DSPHost& getDspHost() noexcept { return dspHost; }
     SaturatorPair& getSaturatorPair() noexcept { return saturatorPair; }
+    SaturationEngine& getSaturationEngine() noexcept { return saturationEngine; }
     HissGenerator& getHiss() noexcept { return hiss; }
     Q_204& getTapeDelay1() noexcept { return *tapeDelay1; }
     Q_204& getTapeDelay2() noexcept { return *tapeDelay2; }
@@ -249,6 +251,7 @@ private:
 
     static constexpr int numBands = 5;
     std::array<SubProcessor, numBands> bands;
+    SaturationEngine saturationEngine;
 
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "dsp/BWLimiter.h"
+#include "dsp/BlockDelayLine.h"
+#include "dsp/CompressorUnit.h"
+#include "dsp/FirResampler.h"
+#include "dsp/Q_216.h"
+#include "dsp/SaturationSettings.h"
+#include "dsp/StereoFilter.h"
+#include "dsp/stk/DSPHost.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// The multiband colouring stage inside the tape stage. The processing signal is
+// compressed against a separately high-passed and equalised key signal, driven
+// through twelve saturators (fixed stages, drives that follow the gain reduction,
+// and a parallel stage that follows the live drive value), coloured by shelf, band
+// and peak banks, optionally split into mid and side, limited and blended with the
+// dry signal. Everything is governed by 65 numbered settings with no host
+// parameters: prepare loads them from the default table.
+class SaturationEngine
+{
+public:
+    // The twelve saturators by role.
+    enum Unit
+    {
+        reductionSoft,
+        reductionSine,
+        stageBSoft,
+        stageBSine,
+        stageASoft,
+        stageASine,
+        mainSine,
+        mainSoft,
+        parallelLowSoft,
+        parallelHighSoft,
+        parallelLowSine,
+        parallelHighSine,
+        numUnits
+    };
+
+    // The four filters of each colour bank.
+    enum BankFilter
+    {
+        shelf,
+        bandPass,
+        firstPeak,
+        secondPeak,
+        numBankFilters
+    };
+
+    static constexpr int numBanks = 4;
+    static constexpr int numOversamplingFactors = 4;
+
+    // Milliseconds since an arbitrary start, wrapping at 2^32 like the system counter.
+    using Clock = std::function<juce::uint32()>;
+
+    SaturationEngine();
+    ~SaturationEngine();
+
+    // The processor calls reset and then prepare while processing is stopped.
+    void reset();
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+
+    // Stores a setting and derives what depends on it. Setting 35 comes from the
+    // audio thread every block; the settings menu sends the whole table from the
+    // message thread. Indices without storage are ignored.
+    void setParameter (int index, float value) noexcept;
+
+    // One block, in place, on the first N channels (N from the prepared spec).
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    //==============================================================================
+    float getSetting (int index) const noexcept { return settings.get (index); }
+    int getFactorIndex() const noexcept { return factorIndex; }
+    int getSampleRate() const noexcept { return sampleRate; }
+    const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
+    // The delay of the dry signal that lines it up with the oversampled or resampled stages.
+    int getDryDelaySamples() const noexcept;
+
+    const Q_216& getSaturator (Unit unit) const noexcept { return *saturators[static_cast<size_t> (unit)]; }
+    const CompressorUnit& getCompressor() const noexcept { return *compressor; }
+    const BWLimiter& getLimiterA() const noexcept { return *limiterA; }
+    const BWLimiter& getLimiterB() const noexcept { return *limiterB; }
+    const StereoFilter& getDetectorHighPass() const noexcept { return detectorHighPass; }
+    const StereoFilter& getBankFilter (int bank, BankFilter filter) const noexcept;
+    float getDriveCompensation() const noexcept { return driveCompensation; }
+    const BlockDelayLine& getLatencyDelay (int index) const noexcept
+    {
+        return index == 1 ? latencyDelayB : latencyDelayA;
+    }
+
+    // Test hooks: a fixed seed for the jitter of the reduction-driven drives, and the
+    // clock the drift reads.
+    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+    void setClock (Clock newClock);
+
+private:
+    struct ColourBank
+    {
+        ColourBank (int shelfType, float shelfQ);
+
+        StereoFilter shelf, bandPass, firstPeak, secondPeak;
+        const float shelfQ;
+    };
+
+    using Oversampler = juce::dsp::Oversampling<double>;
+    using OversamplerSet = std::array<std::unique_ptr<Oversampler>, numOversamplingFactors>;
+
+    Q_216& unit (Unit u) noexcept { return *saturators[static_cast<size_t> (u)]; }
+    StereoFilter& bankFilter (ColourBank& bank, int filter) noexcept;
+
+    void buildOversamplers (int channels);
+    void prepareWorkingBuffers (int numSamples) noexcept;
+    void updateLatency() noexcept;
+    void updateBank (int bank) noexcept;
+    void setDetectorSvfCutoff (float hz) noexcept;
+    void applyMainDrives (float amount) noexcept;
+    void applyParallelDrives (float driveValue) noexcept;
+
+    void processBlock (juce::AudioBuffer<double>& buffer) noexcept;
+    void processBody() noexcept;
+    void processStage (int gainSetting, int unitSetting, Unit sineUnit, Unit softUnit,
+                       OversamplerSet& oversamplers, FirResampler& resampler,
+                       juce::AudioBuffer<double>& raised) noexcept;
+    void processDynamics (int numSamples) noexcept;
+    void processMainSaturation (int numSamples) noexcept;
+    void processDrift() noexcept;
+    void processParallelSaturation (juce::AudioBuffer<double>& target) noexcept;
+    void splitMidSide (int numSamples) noexcept;
+    void rebuildFromMidSide (int numSamples) noexcept;
+    void blendDry (int numSamples) noexcept;
+
+    int numChannels() const noexcept { return static_cast<int> (spec.numChannels); }
+
+    //==============================================================================
+    stk::DSPHost host;
+
+    juce::AudioBuffer<double> working;    // W: enters and leaves the block
+    juce::AudioBuffer<double> key;        // K: the detector signal
+    juce::AudioBuffer<double> processing; // D: the signal being coloured
+    juce::AudioBuffer<double> inputCopy;  // X: for the difference output
+    juce::AudioBuffer<double> bandA, bandB, bandC, bandD;
+    juce::AudioBuffer<double> parallelHigh, parallelLow;
+    juce::AudioBuffer<double> mid, side;
+    juce::AudioBuffer<double> crestSignal; // the key's channel mean for the crest-factor analysis
+
+    std::array<std::unique_ptr<Q_216>, numUnits> saturators;
+
+    std::unique_ptr<BWLimiter> limiterA, limiterB;
+    std::unique_ptr<CompressorUnit> compressor;
+
+    juce::dsp::StateVariableTPTFilter<double> detectorHighPassSvf;
+    StereoFilter detectorHighPass{StereoFilter::highPass};
+
+    std::array<ColourBank, numBanks> banks;
+
+    float driveCompensation = 1.0f;
+
+    juce::Random random;
+
+    // Drift state. The times are kept as wrapping millisecond counts: differences
+    // stay right across the counter's wrap and after any uptime.
+    float slowDrift = -1.0f;
+    juce::uint32 lastSlowDriftMs = 0;
+    float fastDrift = -1.0f;
+    juce::uint32 lastFastDriftMs = 0;
+    Clock clock;
+
+    int factorIndex = 0;
+    OversamplerSet oversamplersA, oversamplersB; // A serves stage B, B serves stage A
+    int oversamplerChannels = 0;
+    BlockDelayLine latencyDelayA, latencyDelayB;
+    std::unique_ptr<FirResampler> resamplerA, resamplerB;
+    juce::AudioBuffer<double> raisedA, raisedB;
+    int sampleRate = 44100;
+
+    SaturationSettings settings;
+
+    juce::dsp::ProcessSpec spec{44100.0, 512, 2};
+
+    JUCE_DECLARE_NON_COPYABLE (SaturationEngine)
+};
