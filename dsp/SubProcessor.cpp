@@ -118,14 +118,17 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
         c.prepare (spec.sampleRate);
 }
 
-void SubProcessor::process (juce::AudioBuffer<double>& buffer) noexcept
+void SubProcessor::process (juce::AudioBuffer<double>& buffer,
+                            const juce::AudioBuffer<double>& sideChainSource) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
     // A block larger than announced would make the copy allocate; hosts are split upstream.
-    jassert (numChannels <= sideChain.getNumChannels() && numSamples <= sideChain.getNumSamples());
-    sideChain.makeCopyOf (buffer, true);
+    jassert (sideChainSource.getNumChannels() <= sideChain.getNumChannels()
+             && sideChainSource.getNumSamples() <= sideChain.getNumSamples());
+    jassert (sideChainSource.getNumSamples() == numSamples);
+    sideChain.makeCopyOf (sideChainSource, true);
 
     sideChainLowPass.process (sideChain);
     sideChainHighPass.process (sideChain);

@@ -45,9 +45,12 @@ public:
     // compressors (whose envelopes restart from 0).
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Audio thread. The side chain is a copy of the incoming block taken here, in
-    // storage sized by prepare.
-    void process (juce::AudioBuffer<double>& buffer) noexcept;
+    // Audio thread. The detector listens to a copy of sideChainSource (taken here, in
+    // storage sized by prepare); the processor hands every band the same signal from
+    // before the lo-fi section and the bands.
+    void process (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& sideChainSource) noexcept;
+    // The detector listens to the band's own input.
+    void process (juce::AudioBuffer<double>& buffer) noexcept { process (buffer, buffer); }
 
     // The band's gain in dB, held for the display; any thread may read it.
     PeakHolder& getGainDisplay() noexcept { return gainDisplay; }

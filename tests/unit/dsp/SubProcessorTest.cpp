@@ -387,3 +387,35 @@ TEST (SubProcessor, ProcessAndSettingsDoNotAllocateAfterPrepare)
         EXPECT_EQ (counter.count(), 0u);
     }
 }
+
+TEST (SubProcessor, DetectorListensToTheSideChainItIsGiven)
+{
+    // A quiet main signal with a loud side chain is reduced as the side chain says;
+    // the same main signal with a silent side chain is left at its static gain.
+    const double fs = 48000.0;
+    const double loud = std::sqrt (2.0) * dbToGain (-10.0);
+    for (const bool loudSideChain : { true, false })
+    {
+        auto band = std::make_unique<SubProcessor>();
+        band->prepare ({ fs, 512, 2 });
+        setDynamics (*band, -20.0f, 4.0f, 0.0f, 1.0f);
+        setBell (*band, 5000.0f, 1.0f, 0.0f);
+
+        juce::AudioBuffer<double> main (2, 512), side (2, 512);
+        long n = 0;
+        for (int k = 0; k < static_cast<int> (4.0 * fs / 512); ++k)
+            for (int i = 0; i < 512; ++i, ++n)
+            {
+                const double x = std::sin (2.0 * pi * 5000.0 * static_cast<double> (n) / fs);
+                for (int c = 0; c < 2; ++c)
+                {
+                    main.setSample (c, i, 0.01 * x);
+                    side.setSample (c, i, loudSideChain ? loud * x : 0.0);
+                }
+                if (i == 511)
+                    band->process (main, side);
+            }
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (band->getAverageGainDb (ch), loudSideChain ? -7.5 : 0.0, 0.05) << loudSideChain;
+    }
+}
