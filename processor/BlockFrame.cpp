@@ -78,6 +78,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
     sideGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
 
+    prepareToneSection (processSpec);
+
     // Limiter stage: back to the stored threshold with a 10 ms release (the tape
     // calibration replaces the release with its next value), then prepared for the rate.
     limiter->reset();
@@ -94,6 +96,14 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // Soft clip, drive 0 and the saturators' 15 Hz DC-blocker cutoff.
     saturatorPair.prepare (processSpec);
     hiss.prepare (processSpec);
+
+    presenceFilter.prepare (processSpec);
+    presenceFilter.setFrequency (647.8f);
+    presenceFilter.setGain (std::pow (10.0f, -0.0605f));
+    presenceFilter.setQ (0.85f);
+
+    prepareFilters (processSpec);
+    prepareLoFi (processSpec);
 
     speedGainIn->setCurrentAndTarget (static_cast<float> (std::pow (10.0, -0.45)));
     speedGainOut->setCurrentAndTarget (static_cast<float> (std::pow (10.0, 0.45)));

@@ -188,16 +188,14 @@ void PluginProcessor::applyHissDim (float v)
 
 void PluginProcessor::applyLowShelfGain (float v)
 {
-    // Both channels of lowShelfFilter, then its coefficients.
-    const double gain = paramconv::lowShelfGain (v, isEntryOn (lowShelfGainEntry));
-    juce::ignoreUnused (gain);
+    // Both channels of lowShelfFilter; the setter recomputes its coefficients.
+    lowShelfFilter.setGain (static_cast<float> (paramconv::lowShelfGain (v, isEntryOn (lowShelfGainEntry))));
 }
 
 void PluginProcessor::applyHighShelfGain (float v)
 {
-    // Both channels of highShelfFilter, then its coefficients.
-    const double gain = paramconv::highShelfGain (v, isEntryOn (highShelfGainEntry));
-    juce::ignoreUnused (gain);
+    // Both channels of highShelfFilter; the setter recomputes its coefficients.
+    highShelfFilter.setGain (static_cast<float> (paramconv::highShelfGain (v, isEntryOn (highShelfGainEntry))));
 }
 
 void PluginProcessor::applyTapeSwitchChange (float)
@@ -211,9 +209,10 @@ void PluginProcessor::applyLofiRange (float v)
     // lofiLowShelf and lofiHighShelf take the new frequencies and recompute their
     // coefficients; their gains stay.
     const float r = paramconv::effective (v, isEntryOn (lofiRangeEntry));
-    const double lowShelf = paramconv::lofiLowShelfFrequency (r);
-    const double highShelf = paramconv::lofiHighShelfFrequency (r);
-    juce::ignoreUnused (lowShelf, highShelf);
+    lofiLowShelf.setFrequency (paramconv::lofiLowShelfFrequency (r));
+    lofiLowShelf.updateCoefficients();
+    lofiHighShelf.setFrequency (paramconv::lofiHighShelfFrequency (r));
+    lofiHighShelf.updateCoefficients();
 }
 
 void PluginProcessor::applyAudioDimming (float v) { audioDimming.exchange (v); }
@@ -225,20 +224,20 @@ void PluginProcessor::applyBiasLow (float v)
     settingValues.set (217, paramconv::effective (v, isEntryOn (biasLowEntry)));
     updateToneSection (0.0f, -1.0f);
 
-    // Both channels of the two Bias LO filters, each followed by its coefficients.
+    // Both channels of the two Bias LO filters; each setter recomputes the coefficients.
     const float e = settingValues.get (217);
-    const double first = paramconv::biasLowFirstGain (e);
-    const double second = paramconv::biasLowSecondGain (e);
-    juce::ignoreUnused (first, second);
+    biasLowFilters[0].setGain (static_cast<float> (paramconv::biasLowFirstGain (e)));
+    biasLowFilters[1].setGain (static_cast<float> (paramconv::biasLowSecondGain (e)));
 }
 
 void PluginProcessor::applyBiasHigh (float v)
 {
     settingValues.set (220, paramconv::effective (v, isEntryOn (biasHighEntry)));
 
-    // Both channels of both Bias HI filters, each followed by its coefficients.
-    const double gain = paramconv::biasHighGain (settingValues.get (220));
-    juce::ignoreUnused (gain);
+    // Both channels of both Bias HI filters; each setter recomputes the coefficients.
+    const auto gain = static_cast<float> (paramconv::biasHighGain (settingValues.get (220)));
+    for (auto& f : biasHighFilters)
+        f.setGain (gain);
 }
 
 void PluginProcessor::applyWow (float v)
@@ -266,9 +265,26 @@ void PluginProcessor::updateToneSection (float leftOffset, float rightOffset)
 {
     // The tone peak filter, the tone high-pass filter and both tone blocks take
     // these settings; the first block's frequency depends on whether the peak
-    // filter is bypassed.
+    // filter is bypassed. Every setter recomputes its filter's targets at once.
     const auto tone = paramconv::toneSection (settingValues.get (189), settingValues.get (190),
                                               settingValues.get (217), settingValues.get (215) != 0.0f,
-                                              leftOffset, rightOffset, false);
-    juce::ignoreUnused (tone);
+                                              leftOffset, rightOffset, tonePeakFilter->isBypassed());
+
+    auto& second = *toneBlocks[1];
+    second.setBaseFrequency (static_cast<float> (tone.secondBlockFrequency));
+    second.update (0.0f, -1.0f);
+    second.setQRow (0.0f);
+    second.update (0.0f, -1.0f);
+    second.setGainStep (0.0f);
+    second.update (0.0f, -1.0f);
+    second.setGainOffsetDb (static_cast<float> (tone.secondBlockGainOffsetDb));
+    second.update (0.0f, -1.0f);
+
+    tonePeakFilter->setFrequency (static_cast<float> (tone.peakFrequency[0]), static_cast<float> (tone.peakFrequency[1]));
+    tonePeakFilter->setQ (static_cast<float> (tone.peakQ[0]), static_cast<float> (tone.peakQ[1]));
+    toneHighPass->setFrequency (static_cast<float> (tone.highPassFrequency[0]),
+                                static_cast<float> (tone.highPassFrequency[1]));
+
+    toneBlocks[0]->setBaseFrequency (static_cast<float> (tone.firstBlockFrequency));
+    toneBlocks[0]->update (0.0f, -1.0f);
 }

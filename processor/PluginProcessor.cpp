@@ -12,6 +12,9 @@ PluginProcessor::PluginProcessor()
       inputGain (std::make_unique<GainRamp>()),
       outputGain (std::make_unique<GainRamp>()),
       sideGain (std::make_unique<GainRamp>()),
+      tonePeakFilter (std::make_unique<StereoFilter> (StereoFilter::peak)),
+      toneBlocks { std::make_unique<ToneBlock>(), std::make_unique<ToneBlock>() },
+      toneHighPass (std::make_unique<StereoFilter> (StereoFilter::highPass)),
       limiter (std::make_unique<BWLimiter>()),
       speedGainIn (std::make_unique<GainRamp>()),
       speedGainOut (std::make_unique<GainRamp>())

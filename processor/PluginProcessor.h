@@ -6,6 +6,7 @@
 #include "dsp/BWLimiter.h"
 #include "dsp/BlockDelayLine.h"
 #include "dsp/DryWetStage.h"
+#include "dsp/API5500.h"
 #include "dsp/GainRamp.h"
 #include "dsp/Q_204.h"
 #include "dsp/HissGenerator.h"
@@ -13,6 +14,8 @@
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
 #include "dsp/SubProcessor.h"
+#include "dsp/StereoFilter.h"
+#include "dsp/ToneBlock.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
@@ -136,6 +139,18 @@ public:
     // Index 0 to 4 for bands 1 to 5 of the dynamic equaliser.
     SubProcessor& getBand (int index) noexcept { return bands[static_cast<size_t> (index)]; }
     BWLimiter& getLimiter() noexcept { return *limiter; }
+    StereoFilter& getTonePeakFilter() noexcept { return *tonePeakFilter; }
+    ToneBlock& getToneBlock (int index) noexcept { return *toneBlocks[index == 1 ? 1u : 0u]; }
+    StereoFilter& getToneHighPass() noexcept { return *toneHighPass; }
+    StereoFilter& getPresenceFilter() noexcept { return presenceFilter; }
+    API5500<double>& getLofiLowShelf() noexcept { return lofiLowShelf; }
+    API5500<double>& getLofiHighShelf() noexcept { return lofiHighShelf; }
+    API5500<double>& getLofiPeak() noexcept { return lofiPeak; }
+    StereoFilter& getLowShelfFilter() noexcept { return lowShelfFilter; }
+    StereoFilter& getHighShelfFilter() noexcept { return highShelfFilter; }
+    StereoFilter& getOutputShelf() noexcept { return outputShelf; }
+    StereoFilter& getBiasLowFilter (int index) noexcept { return biasLowFilters[index == 1 ? 1u : 0u]; }
+    StereoFilter& getBiasHighFilter (int index) noexcept { return biasHighFilters[index == 1 ? 1u : 0u]; }
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
     juce::ThreadPool& getPool() noexcept { return pool; }
@@ -156,6 +171,15 @@ public:
     static int meterHistoryLengthFor (int maximumBlockSize) noexcept;
 
     static constexpr int numParameterStates = 13;
+
+    //==============================================================================
+    // Filter stages. The prepare functions run from prepareToPlay; the process
+    // functions run on the audio thread and change the chain's block in place.
+    void prepareLoFi (const juce::dsp::ProcessSpec& spec);
+    void processLoFi (juce::AudioBuffer<double>& block) noexcept;
+    void prepareFilters (const juce::dsp::ProcessSpec& spec);
+    void prepareToneSection (const juce::dsp::ProcessSpec& spec);
+    void processToneSection (juce::AudioBuffer<double>& block) noexcept;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -265,10 +289,31 @@ private:
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
 
+    // Tone section: a peak, two tone blocks and a high-pass.
+    std::unique_ptr<StereoFilter> tonePeakFilter;
+    std::array<std::unique_ptr<ToneBlock>, 2> toneBlocks;
+    std::unique_ptr<StereoFilter> toneHighPass;
+
     SaturatorPair saturatorPair { dspHost };
     HissGenerator hiss { dspHost };
 
+    StereoFilter presenceFilter { StereoFilter::peak };
+
     std::unique_ptr<BWLimiter> limiter;
+
+    // Lo-fi equaliser sections.
+    API5500<double> lofiLowShelf { "lowShelf" };
+    API5500<double> lofiHighShelf { "highShelf" };
+    API5500<double> lofiPeak { "peak" };
+
+    // Fixed shelves: LS / HS controls, the tape output shelf, Bias LO and Bias HI.
+    StereoFilter lowShelfFilter { StereoFilter::lowShelf };
+    StereoFilter highShelfFilter { StereoFilter::highShelf };
+    StereoFilter outputShelf { StereoFilter::highShelf };
+    std::array<StereoFilter, 2> biasLowFilters { StereoFilter (StereoFilter::lowShelf),
+                                                 StereoFilter (StereoFilter::lowShelf) };
+    std::array<StereoFilter, 2> biasHighFilters { StereoFilter (StereoFilter::highShelf),
+                                                  StereoFilter (StereoFilter::highShelf) };
 
     int levelHistoryLength = 8;
 
