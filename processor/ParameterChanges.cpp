@@ -189,13 +189,15 @@ void PluginProcessor::applyHissDim (float v)
 void PluginProcessor::applyLowShelfGain (float v)
 {
     // Both channels of lowShelfFilter; the setter recomputes its coefficients.
-    lowShelfFilter.setGain (static_cast<float> (paramconv::lowShelfGain (v, isEntryOn (lowShelfGainEntry))));
+    const double gain = paramconv::lowShelfGain (v, isEntryOn (lowShelfGainEntry));
+    lowShelfFilter.setGain (static_cast<float> (gain));
 }
 
 void PluginProcessor::applyHighShelfGain (float v)
 {
     // Both channels of highShelfFilter; the setter recomputes its coefficients.
-    highShelfFilter.setGain (static_cast<float> (paramconv::highShelfGain (v, isEntryOn (highShelfGainEntry))));
+    const double gain = paramconv::highShelfGain (v, isEntryOn (highShelfGainEntry));
+    highShelfFilter.setGain (static_cast<float> (gain));
 }
 
 void PluginProcessor::applyTapeSwitchChange (float)
@@ -280,7 +282,8 @@ void PluginProcessor::updateToneSection (float leftOffset, float rightOffset)
     second.setGainOffsetDb (static_cast<float> (tone.secondBlockGainOffsetDb));
     second.update (0.0f, -1.0f);
 
-    tonePeakFilter->setFrequency (static_cast<float> (tone.peakFrequency[0]), static_cast<float> (tone.peakFrequency[1]));
+    tonePeakFilter->setFrequency (static_cast<float> (tone.peakFrequency[0]),
+                                  static_cast<float> (tone.peakFrequency[1]));
     tonePeakFilter->setQ (static_cast<float> (tone.peakQ[0]), static_cast<float> (tone.peakQ[1]));
     toneHighPass->setFrequency (static_cast<float> (tone.highPassFrequency[0]),
                                 static_cast<float> (tone.highPassFrequency[1]));

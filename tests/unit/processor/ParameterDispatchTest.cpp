@@ -75,20 +75,45 @@ const DispatchCase dispatchCases[] = {
     { ids::hissDim, 1.0f, 0, false, [] (PluginProcessor&) { EXPECT_EQ (globalHissDim.load(), 1.0f); } },
     { ids::shelfPosition, 1.0f, 200, true, nullptr },
     { ids::lowShelfSwitch, 0.0f, 201, true, nullptr },
-    { ids::lowShelfGain, 10.0f, 202, true, nullptr },
+    { ids::lowShelfGain, 10.0f, 202, true,
+      [] (PluginProcessor& p) {
+          EXPECT_FLOAT_EQ (p.getLowShelfFilter().getGain (0), std::pow (10.0f, 6.0f / 20.0f));
+          EXPECT_FLOAT_EQ (p.getLowShelfFilter().getGain (1), std::pow (10.0f, 6.0f / 20.0f));
+      } },
     { ids::highShelfSwitch, 0.0f, 203, true, nullptr },
-    { ids::highShelfGain, -10.0f, 204, true, nullptr },
+    { ids::highShelfGain, -10.0f, 204, true,
+      [] (PluginProcessor& p) {
+          EXPECT_FLOAT_EQ (p.getHighShelfFilter().getGain (1), std::pow (10.0f, -6.9f / 20.0f));
+      } },
     // Tape switches may start the dimming transition's timer.
     { ids::tapeSpeed, 1.0f, 207, false, nullptr },
     { ids::tapeFormula, 1.0f, 206, false, nullptr },
     { ids::tapeMode, 1.0f, 205, false, nullptr },
     { ids::lofiSwitch, 1.0f, 212, true, nullptr },
-    { ids::lofiRange, 5.0f, 213, true, nullptr },
+    { ids::lofiRange, 5.0f, 213, true,
+      [] (PluginProcessor& p) {
+          EXPECT_DOUBLE_EQ (p.getLofiLowShelf().getFrequency(), 548.0);
+          EXPECT_DOUBLE_EQ (p.getLofiHighShelf().getFrequency(), 5000.0);
+          const double g = std::tan (juce::MathConstants<double>::pi * 548.0 / 48000.0);
+          EXPECT_DOUBLE_EQ (p.getLofiLowShelf().getG(), g);
+      } },
     { ids::audioDimming, 0.0f, 0, true, [] (PluginProcessor& p) { EXPECT_EQ (p.getAudioDimming(), 0.0f); } },
     { ids::biasLowSwitch, 0.0f, 215, true, nullptr },
-    { ids::biasLow, 10.0f, 216, true, [] (PluginProcessor& p) { expectSlot (p, 217, 10.0f); }, { 217 } },
+    { ids::biasLow, 10.0f, 216, true,
+      [] (PluginProcessor& p) {
+          expectSlot (p, 217, 10.0f);
+          EXPECT_FLOAT_EQ (p.getBiasLowFilter (0).getGain (0), std::pow (10.0f, 1.0f / 20.0f));
+          EXPECT_FLOAT_EQ (p.getBiasLowFilter (1).getGain (1), std::pow (10.0f, 1.5f / 20.0f));
+      },
+      { 217 } },
     { ids::biasHighSwitch, 0.0f, 218, true, nullptr },
-    { ids::biasHigh, -10.0f, 219, true, [] (PluginProcessor& p) { expectSlot (p, 220, -10.0f); }, { 220 } },
+    { ids::biasHigh, -10.0f, 219, true,
+      [] (PluginProcessor& p) {
+          expectSlot (p, 220, -10.0f);
+          for (int i = 0; i < 2; ++i)
+              EXPECT_FLOAT_EQ (p.getBiasHighFilter (i).getGain (i), std::pow (10.0f, -1.5f / 20.0f));
+      },
+      { 220 } },
     { ids::modulationMode, 0.0f, 222, true, nullptr },
     { ids::wow, 40.0f, 223, true, [] (PluginProcessor& p) { expectSlot (p, 224, 40.0f); }, { 224 } },
     { ids::flutter, 60.0f, 225, true, [] (PluginProcessor& p) { expectSlot (p, 226, 60.0f); }, { 226 } },
