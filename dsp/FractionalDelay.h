@@ -45,7 +45,7 @@ private:
     float targetDelay = 0.0f;
     float currentDelay = 0.0f;
     float smoothing = 0.001f;
-    juce::dsp::ProcessSpec spec{44100.0, 0, 1};
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 1 };
 
     float maximumDelayMs = 0.0f;
     float maximumDelaySamples = 0.0f;

@@ -30,7 +30,7 @@ void ModulatedDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     // The owner may hand over a stereo buffer while prepared for one channel (and
     // the mixer needs at least one), so the mixer always holds two.
     mixerChannels = static_cast<int> (juce::jmax (2u, spec.numChannels));
-    mixer.prepare ({spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (mixerChannels)});
+    mixer.prepare ({ spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (mixerChannels) });
 
     // Sample rate, a ramp buffer of one block, phase 0, a frequency ramp of 50 ms.
     lfo.prepare (spec);
@@ -150,7 +150,7 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
     const double centreMs = delayMs.load();
     const auto sampleRate = static_cast<float> (spec.sampleRate);
 
-    FractionalDelay* lines[] = {&delayLeft, &delayRight};
+    FractionalDelay* lines[] = { &delayLeft, &delayRight };
     const int delayed = juce::jmin (buffer.getNumChannels(), 2);
     for (int channel = 0; channel < delayed; ++channel)
     {

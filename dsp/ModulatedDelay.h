@@ -46,18 +46,18 @@ public:
     const FractionalDelay& getRightLine() const noexcept { return delayRight; }
 
 protected:
-    juce::dsp::ProcessSpec spec{44100.0, 256, 2};
+    juce::dsp::ProcessSpec spec { 44100.0, 256, 2 };
     juce::dsp::Oscillator<double> lfo;
     FractionalDelay delayLeft, delayRight;
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> depthSmoothed{0.0};
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0 };
     juce::dsp::DryWetMixer<double> mixer;
-    juce::AudioBuffer<double> lfoBuffer{1, 0};
+    juce::AudioBuffer<double> lfoBuffer { 1, 0 };
 
-    std::atomic<double> rate{1.0};
-    std::atomic<double> depth{0.5};
-    std::atomic<double> mix{1.0};
-    std::atomic<double> delayMs{7.0};
-    std::atomic<bool> bypassed{false};
+    std::atomic<double> rate { 1.0 };
+    std::atomic<double> depth { 0.5 };
+    std::atomic<double> mix { 1.0 };
+    std::atomic<double> delayMs { 7.0 };
+    std::atomic<bool> bypassed { false };
 
     static double sine (double x) noexcept;
 
@@ -66,10 +66,10 @@ private:
     void processPart (juce::AudioBuffer<double>& buffer, int start, int numSamples) noexcept;
 
     // What update() derived from the settings, for the audio thread.
-    std::atomic<double> targetFrequency{1.0};
-    std::atomic<double> targetDepth{0.5};
-    std::atomic<double> targetWet{1.0};
-    std::atomic<float> targetLineMs{7.0f};
+    std::atomic<double> targetFrequency { 1.0 };
+    std::atomic<double> targetDepth { 0.5 };
+    std::atomic<double> targetWet { 1.0 };
+    std::atomic<float> targetLineMs { 7.0f };
 
     int mixerChannels = 0;
 };

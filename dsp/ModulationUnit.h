@@ -30,11 +30,11 @@ public:
     static constexpr float lineSmoothingPercent = 17.0f;
 
 private:
-    std::atomic<float> depthPercent{0.0f};
-    std::atomic<float> ratePercent{100.0f};
+    std::atomic<float> depthPercent { 0.0f };
+    std::atomic<float> ratePercent { 100.0f };
     float depthMin = 0.0394f;
     float rateMin = 1.88f;
     float depthMaxWide = 1.0f;
     float rateMaxWide = 20.0f;
-    std::atomic<bool> flange{false};
+    std::atomic<bool> flange { false };
 };

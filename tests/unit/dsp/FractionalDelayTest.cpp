@@ -15,7 +15,7 @@ namespace
 FractionalDelay makeLine (double sampleRate, double maxSeconds)
 {
     FractionalDelay line;
-    line.prepare ({sampleRate, 512, 1}, maxSeconds);
+    line.prepare ({ sampleRate, 512, 1 }, maxSeconds);
     return line;
 }
 
@@ -39,11 +39,11 @@ TEST (FractionalDelay, BufferSizeAndDelayLimitsFollowTheSampleRate)
     {
         double rate, maxSeconds;
         int size;
-    } cases[] = {{44100.0, 0.2, 8821},
-                 {48000.0, 0.2, 9601},
-                 {96000.0, 0.2, 19201},
-                 {44100.0, 0.01, 442},
-                 {1000.0, 0.0105, 11}};
+    } cases[] = { { 44100.0, 0.2, 8821 },
+                  { 48000.0, 0.2, 9601 },
+                  { 96000.0, 0.2, 19201 },
+                  { 44100.0, 0.01, 442 },
+                  { 1000.0, 0.0105, 11 } };
 
     for (const auto& c : cases)
     {
@@ -77,7 +77,7 @@ TEST (FractionalDelay, BufferSizeAndDelayLimitsFollowTheSampleRate)
     }
 
     // The modulation lines: 200 ms at every rate.
-    for (double rate : {44100.0, 48000.0, 96000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         auto line = makeLine (rate, 0.2);
         line.setDelayMs (500.0f);
@@ -88,13 +88,13 @@ TEST (FractionalDelay, BufferSizeAndDelayLimitsFollowTheSampleRate)
 TEST (FractionalDelay, SmoothingPercentMapsOntoTheGlideFactor)
 {
     const std::pair<float, float> cases[] = {
-        {0.0f, 0.001f},
-        {100.0f, 0.00001f},
-        {17.0f, 0.0008317f},
-        {50.0f, 0.000505f},
+        { 0.0f, 0.001f },
+        { 100.0f, 0.00001f },
+        { 17.0f, 0.0008317f },
+        { 50.0f, 0.000505f },
         // Outside 0..100 % the factor stays at the ends.
-        {-20.0f, 0.001f},
-        {250.0f, 0.00001f},
+        { -20.0f, 0.001f },
+        { 250.0f, 0.00001f },
     };
     FractionalDelay line;
     EXPECT_EQ (line.getSmoothing(), 0.001f);
@@ -121,7 +121,7 @@ TEST (FractionalDelay, DelayZeroReturnsTheInputInSinglePrecision)
 
 TEST (FractionalDelay, WholeAndFractionalDelaysReadThePastSamples)
 {
-    for (double rate : {44100.0, 96000.0})
+    for (double rate : { 44100.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
         auto line = makeLine (rate, 0.2);
@@ -154,7 +154,7 @@ TEST (FractionalDelay, WholeAndFractionalDelaysReadThePastSamples)
 
 TEST (FractionalDelay, TargetJumpGlidesByTheSmoothingFractionAndSnapsNearIt)
 {
-    for (float percent : {0.0f, 17.0f})
+    for (float percent : { 0.0f, 17.0f })
     {
         SCOPED_TRACE (percent);
         auto line = makeLine (44100.0, 0.2);
@@ -203,11 +203,11 @@ TEST (FractionalDelay, RandomDelaysNeverReadOutsideTheBuffer)
     std::uniform_real_distribution<float> delays (-40.0f, 60.0f);
     std::uniform_real_distribution<double> signal (-1.0, 1.0);
 
-    for (int size : {1, 2, 11, 64})
+    for (int size : { 1, 2, 11, 64 })
     {
         SCOPED_TRACE (size);
         FractionalDelay line;
-        line.prepare ({1000.0, 64, 1}, (size - 1) / 1000.0 + 1.0e-6);
+        line.prepare ({ 1000.0, 64, 1 }, (size - 1) / 1000.0 + 1.0e-6);
         ASSERT_EQ (line.getBufferSize(), size);
         line.setSmoothing (0.0f);
 

@@ -14,11 +14,11 @@ using testsupport::AllocationCounter;
 namespace
 {
 constexpr int blockSize = 256;
-const double sampleRates[] = {44100.0, 48000.0, 96000.0};
+const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
 
 juce::dsp::ProcessSpec specFor (double rate, int channels = 2)
 {
-    return {rate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (channels)};
+    return { rate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (channels) };
 }
 
 // Feeds a rising ramp (one step per sample) through the unit. With the wet
@@ -82,10 +82,10 @@ TEST (ModulationUnit, PercentagesMapOntoDepthAndRate)
         float depthPercent, ratePercent;
         double depth, rate;
     } cases[] = {
-        {false, 0.0f, 0.0f, 0.0394, 1.88},   {false, 100.0f, 100.0f, 0.1, 5.0},
-        {false, 50.0f, 50.0f, 0.0697, 3.44}, {false, 10.0f, 10.0f, 0.04546, 2.192},
-        {true, 0.0f, 0.0f, 0.0394, 1.88},    {true, 100.0f, 100.0f, 1.0, 20.0},
-        {true, 50.0f, 50.0f, 0.5197, 10.94}, {true, 10.0f, 25.0f, 0.13546, 6.41},
+        { false, 0.0f, 0.0f, 0.0394, 1.88 },   { false, 100.0f, 100.0f, 0.1, 5.0 },
+        { false, 50.0f, 50.0f, 0.0697, 3.44 }, { false, 10.0f, 10.0f, 0.04546, 2.192 },
+        { true, 0.0f, 0.0f, 0.0394, 1.88 },    { true, 100.0f, 100.0f, 1.0, 20.0 },
+        { true, 50.0f, 50.0f, 0.5197, 10.94 }, { true, 10.0f, 25.0f, 0.13546, 6.41 },
     };
 
     for (const auto& c : cases)
@@ -128,7 +128,7 @@ TEST (ModulationUnit, PrepareSetsCentreDelayMixAndLines)
         EXPECT_EQ (unit.getDelayMs(), 1.1);
         EXPECT_EQ (unit.getMix(), 1.0);
         EXPECT_FALSE (unit.isBypassed());
-        for (const auto* line : {&unit.getLeftLine(), &unit.getRightLine()})
+        for (const auto* line : { &unit.getLeftLine(), &unit.getRightLine() })
         {
             EXPECT_EQ (line->getBufferSize(), static_cast<int> (std::floor (0.2 * rate)) + 1);
             EXPECT_NEAR (line->getMaximumDelayMs(), 200.0f, 1.0e-3f);
@@ -148,11 +148,11 @@ TEST (ModulationUnit, MeasuredDelaySwingFollowsTheGlideOfTheLines)
         float depthPercent, ratePercent;
         double mix;
     } cases[] = {
-        {false, 0.0f, 100.0f, 1.0},  // 0.0394 at 5 Hz: +/- 3.94 % of 1.1 ms before the glide
-        {false, 100.0f, 0.0f, 1.0},  // 0.1 at 1.88 Hz
-        {true, 100.0f, 100.0f, 1.0}, // 1.0 at 20 Hz
-        {true, 100.0f, 0.0f, 0.5},   // flanging: full depth, half wet
-        {true, 60.0f, 40.0f, 1.0},
+        { false, 0.0f, 100.0f, 1.0 },  // 0.0394 at 5 Hz: +/- 3.94 % of 1.1 ms before the glide
+        { false, 100.0f, 0.0f, 1.0 },  // 0.1 at 1.88 Hz
+        { true, 100.0f, 100.0f, 1.0 }, // 1.0 at 20 Hz
+        { true, 100.0f, 0.0f, 0.5 },   // flanging: full depth, half wet
+        { true, 60.0f, 40.0f, 1.0 },
     };
 
     for (double rate : sampleRates)
@@ -181,7 +181,7 @@ TEST (ModulationUnit, MeasuredDelaySwingFollowsTheGlideOfTheLines)
             const double period = rate / unit.getRate();
             const auto wholePeriods =
                 static_cast<long> (std::round (std::floor (delays.size() / period) * period));
-            EXPECT_NEAR (mean ({delays.begin(), delays.begin() + wholePeriods}), centre,
+            EXPECT_NEAR (mean ({ delays.begin(), delays.begin() + wholePeriods }), centre,
                          0.001 * centre + 0.005);
             EXPECT_NEAR (*hi - centre, swing, 0.005 * swing + 0.01);
             EXPECT_NEAR (centre - *lo, swing, 0.005 * swing + 0.01);
@@ -248,7 +248,7 @@ TEST (ModulationUnit, BypassedUnitPassesTheInputAfterTheMixerRamp)
 
 TEST (ModulationUnit, MonoIsModulatedOnChannelZeroAndFurtherChannelsPassUndelayed)
 {
-    for (int preparedChannels : {1, 2})
+    for (int preparedChannels : { 1, 2 })
     {
         SCOPED_TRACE (preparedChannels);
         ModulationUnit mono;
@@ -275,7 +275,7 @@ TEST (ModulationUnit, MonoIsModulatedOnChannelZeroAndFurtherChannelsPassUndelaye
 TEST (ModulationUnit, LongBlocksMatchBlocksOfThePreparedSize)
 {
     ModulationUnit whole, parts;
-    for (auto* u : {&whole, &parts})
+    for (auto* u : { &whole, &parts })
     {
         u->setFlange (true);
         u->setDepthPercent (80.0f);
@@ -314,14 +314,17 @@ TEST (ModulationUnit, ExtremeSettingsStayInsideTheLinesAndFinite)
     const struct
     {
         double delayMs, depth, rate;
-    } cases[] = {
-        {500.0, 1.0, 20.0}, {1.1, 40.0, 20000.0}, {150.0, 3.0, 0.5}, {-5.0, 1.0, 5.0}, {0.0, 0.0, 0.0}};
+    } cases[] = { { 500.0, 1.0, 20.0 },
+                  { 1.1, 40.0, 20000.0 },
+                  { 150.0, 3.0, 0.5 },
+                  { -5.0, 1.0, 5.0 },
+                  { 0.0, 0.0, 0.0 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.delayMs);
         ModulatedDelay unit;
-        unit.prepare ({8000.0, 64, 2});
+        unit.prepare ({ 8000.0, 64, 2 });
         unit.setDelayMs (c.delayMs);
         unit.setDepth (c.depth);
         unit.setRate (c.rate);
