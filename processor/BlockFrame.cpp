@@ -61,6 +61,11 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     saturationEngine.reset();
     saturationEngine.prepare (processSpec);
 
+    modulationUnit1.prepare (processSpec);
+    // The wide range is chosen before preparing, so the unit starts on its own mapping.
+    modulationUnit2.setFlange (true);
+    modulationUnit2.prepare (processSpec);
+
     bypassDelay->prepare (processSpec);
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
 

@@ -129,8 +129,12 @@ bool PluginProcessor::getParameterState (const juce::String& parameterID) const
 
 void PluginProcessor::applyModulationSwitch (float v)
 {
-    // Both modulation units: bypassed while v is 0, then re-timed and re-mapped.
-    juce::ignoreUnused (v);
+    // Both modulation units: bypassed while v is 0, then re-mapped.
+    for (auto* unit : { &modulationUnit1, &modulationUnit2 })
+    {
+        unit->setBypassed (v == 0.0f);
+        unit->updateMapping();
+    }
     updateLatency();
 }
 
@@ -244,21 +248,27 @@ void PluginProcessor::applyBiasHigh (float v)
 
 void PluginProcessor::applyWow (float v)
 {
+    // Wow and Flutter drive the second unit only; the slow unit follows the calibration.
     settingValues.set (224, paramconv::effective (v, isEntryOn (wowEntry)));
-    // modulationUnit2's wow percent = slot 224, then its mapping.
+    modulationUnit2.setDepthPercent (settingValues.get (224));
+    modulationUnit2.updateMapping();
 }
 
 void PluginProcessor::applyFlutter (float v)
 {
     settingValues.set (226, paramconv::effective (v, isEntryOn (flutterEntry)));
-    // modulationUnit2's flutter percent = slot 226, then its mapping.
+    modulationUnit2.setRatePercent (settingValues.get (226));
+    modulationUnit2.updateMapping();
 }
 
 void PluginProcessor::applyFlange (float v)
 {
-    // Each modulation unit's mix, modulationUnit1 first, each followed by its update.
+    // Flange SW mixes the modulated signal half and half with the dry one. It does
+    // not select the units' wide range (ModulationUnit::setFlange): that is fixed
+    // at preparation, on the second unit only.
     const double mix = paramconv::modulationMix (v);
-    juce::ignoreUnused (mix);
+    modulationUnit1.setMix (mix);
+    modulationUnit2.setMix (mix);
     updateLatency();
 }
 

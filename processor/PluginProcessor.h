@@ -10,6 +10,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/Q_204.h"
 #include "dsp/HissGenerator.h"
+#include "dsp/ModulationUnit.h"
 #include "dsp/SaturationEngine.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
@@ -119,6 +120,8 @@ public:
     const juce::String& getOperatingSystemName() const noexcept { return operatingSystemName; }
     int getLevelHistoryLength() const noexcept { return levelHistoryLength; }
     BlockDelayLine& getBypassDelay() noexcept { return *bypassDelay; }
+    ModulationUnit& getModulationUnit1() noexcept { return modulationUnit1; }
+    ModulationUnit& getModulationUnit2() noexcept { return modulationUnit2; }
     GainRamp& getInputGain() noexcept { return *inputGain; }
     GainRamp& getOutputGain() noexcept { return *outputGain; }
     GainRamp& getSideGain() noexcept { return *sideGain; }
@@ -276,6 +279,10 @@ private:
     static constexpr int numBands = 5;
     std::array<SubProcessor, numBands> bands;
     SaturationEngine saturationEngine;
+
+    // The slow unit follows the tape calibration; the second one, in the wide
+    // range, follows Wow and Flutter.
+    ModulationUnit modulationUnit1, modulationUnit2;
 
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;

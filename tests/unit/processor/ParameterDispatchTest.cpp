@@ -44,7 +44,12 @@ const DispatchCase dispatchCases[] = {
     { ids::polarity, 1.0f, 102, true, nullptr },
     { ids::stageFocus, 1.0f, 103, true, nullptr },
     { ids::centerSwitch, 1.0f, 104, true, nullptr },
-    { ids::modulationSwitch, 0.0f, 172, true, [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), 0); } },
+    { ids::modulationSwitch, 0.0f, 172, true,
+      [] (PluginProcessor& p) {
+          EXPECT_EQ (p.getLatencySamples(), 0);
+          EXPECT_TRUE (p.getModulationUnit1().isBypassed());
+          EXPECT_TRUE (p.getModulationUnit2().isBypassed());
+      } },
     { ids::delaySwitch, 1.0f, 175, true,
       [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), preparedLatency); } },
     { ids::delayRate, 2.0f, 176, true,
@@ -115,9 +120,32 @@ const DispatchCase dispatchCases[] = {
       },
       { 220 } },
     { ids::modulationMode, 0.0f, 222, true, nullptr },
-    { ids::wow, 40.0f, 223, true, [] (PluginProcessor& p) { expectSlot (p, 224, 40.0f); }, { 224 } },
-    { ids::flutter, 60.0f, 225, true, [] (PluginProcessor& p) { expectSlot (p, 226, 60.0f); }, { 226 } },
-    { ids::flange, 1.0f, 227, true, [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), 0); } },
+    // Wow and Flutter re-map the second (wide-range) unit only.
+    { ids::wow, 40.0f, 223, true,
+      [] (PluginProcessor& p) {
+          expectSlot (p, 224, 40.0f);
+          EXPECT_EQ (p.getModulationUnit2().getDepthPercent(), 40.0f);
+          EXPECT_NEAR (p.getModulationUnit2().getDepth(), 0.0394 + (1.0 - 0.0394) * 0.4, 1.0e-6);
+          EXPECT_EQ (p.getModulationUnit1().getDepthPercent(), 0.0f);
+      },
+      { 224 } },
+    { ids::flutter, 60.0f, 225, true,
+      [] (PluginProcessor& p) {
+          expectSlot (p, 226, 60.0f);
+          EXPECT_EQ (p.getModulationUnit2().getRatePercent(), 60.0f);
+          EXPECT_NEAR (p.getModulationUnit2().getRate(), 1.88 + (20.0 - 1.88) * 0.6, 1.0e-5);
+          EXPECT_EQ (p.getModulationUnit1().getRatePercent(), 100.0f);
+      },
+      { 226 } },
+    // Flange SW halves both units' mix; it leaves their mapping ranges alone.
+    { ids::flange, 1.0f, 227, true,
+      [] (PluginProcessor& p) {
+          EXPECT_EQ (p.getLatencySamples(), 0);
+          EXPECT_EQ (p.getModulationUnit1().getMix(), 0.5);
+          EXPECT_EQ (p.getModulationUnit2().getMix(), 0.5);
+          EXPECT_FALSE (p.getModulationUnit1().isFlange());
+          EXPECT_TRUE (p.getModulationUnit2().isFlange());
+      } },
 };
 
 // Every slot value, to show that a change touches only the slots it should.

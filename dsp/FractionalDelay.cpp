@@ -1,0 +1,81 @@
+#include "dsp/FractionalDelay.h"
+
+#include <cmath>
+
+void FractionalDelay::prepare (const juce::dsp::ProcessSpec& newSpec, double maxSeconds)
+{
+    spec = newSpec;
+    sampleRate = spec.sampleRate;
+
+    const double samples = std::floor (sampleRate * juce::jmax (0.0, maxSeconds));
+    buffer.assign (static_cast<size_t> (samples) + 1, 0.0f);
+
+    const auto lastIndex = static_cast<float> (buffer.size() - 1);
+    maximumDelaySamples = lastIndex;
+    maximumDelayMs = sampleRate > 0.0 ? lastIndex * 1000.0f / static_cast<float> (sampleRate) : 0.0f;
+
+    // A target set before preparing may exceed the new buffer.
+    targetDelay = juce::jmin (targetDelay, maximumDelaySamples);
+    currentDelay = juce::jmin (currentDelay, maximumDelaySamples);
+
+    clear();
+}
+
+void FractionalDelay::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+    readIndex = 0;
+}
+
+void FractionalDelay::setDelayMs (float ms) noexcept
+{
+    // Written as a negated test so that NaN falls to 0.
+    delayMs = !(ms > 0.0f) ? 0.0f : juce::jmin (ms, maximumDelayMs);
+    setDelaySamples (delayMs * static_cast<float> (sampleRate) / 1000.0f);
+}
+
+void FractionalDelay::setDelaySamples (float samples) noexcept
+{
+    targetDelay = !(samples > 0.0f) ? 0.0f : juce::jmin (samples, maximumDelaySamples);
+}
+
+void FractionalDelay::setSmoothing (float percent) noexcept
+{
+    // Outside 0..100 % the factor would leave (0, 0.001] and the glide could run away from its target.
+    percent = !(percent > 0.0f) ? 0.0f : juce::jmin (percent, 100.0f);
+    smoothing = 0.00101f - (percent * 0.00099f / 100.0f + 0.00001f);
+}
+
+void FractionalDelay::tick (double& sample) noexcept
+{
+    const auto size = static_cast<std::int64_t> (buffer.size());
+    if (size == 0)
+        return;
+
+    buffer[writeIndex] = static_cast<float> (sample);
+    if (++writeIndex >= size)
+        writeIndex = 0;
+
+    currentDelay = currentDelay + (targetDelay - currentDelay) * smoothing;
+    if (std::abs (targetDelay - currentDelay) < 0.00001f)
+        currentDelay = targetDelay;
+
+    const auto whole = juce::jlimit<std::int64_t> (0, size - 1, static_cast<std::int64_t> (currentDelay));
+    const float fraction = currentDelay - static_cast<float> (whole);
+
+    // Signed: the read position is measured back from readIndex and wraps below 0.
+    auto i = static_cast<std::int64_t> (readIndex) - whole;
+    if (i < 0)
+        i += size;
+    auto j = i - 1;
+    if (j < 0)
+        j += size;
+
+    const float a = buffer[static_cast<size_t> (i)];
+    const float b = buffer[static_cast<size_t> (j)];
+    sample = static_cast<double> (a + (b - a) * fraction);
+
+    if (++readIndex >= size)
+        readIndex = 0;
+}

@@ -1,0 +1,171 @@
+#include "dsp/ModulatedDelay.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double maximumDelaySeconds = 0.2;
+constexpr double rampSeconds = 0.05;
+} // namespace
+
+double ModulatedDelay::sine (double x) noexcept
+{
+    return std::sin (x);
+}
+
+ModulatedDelay::ModulatedDelay() : lfo (&ModulatedDelay::sine)
+{
+    lfo.setFrequency (440.0, true);
+    mixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
+}
+
+void ModulatedDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    spec.maximumBlockSize = juce::jmax (1u, spec.maximumBlockSize);
+
+    delayLeft.prepare (spec, maximumDelaySeconds);
+    delayRight.prepare (spec, maximumDelaySeconds);
+
+    // The owner may hand over a stereo buffer while prepared for one channel (and
+    // the mixer needs at least one), so the mixer always holds two.
+    mixerChannels = static_cast<int> (juce::jmax (2u, spec.numChannels));
+    mixer.prepare ({ spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (mixerChannels) });
+
+    // Sample rate, a ramp buffer of one block, phase 0, a frequency ramp of 50 ms.
+    lfo.prepare (spec);
+
+    lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true, false);
+    lfoBuffer.clear();
+
+    update();
+    reset();
+}
+
+void ModulatedDelay::reset() noexcept
+{
+    delayLeft.clear();
+    delayRight.clear();
+
+    applyTargets();
+    mixer.reset();
+
+    // Oscillator::reset restarts the phase and sets the 50 ms frequency ramp at its target.
+    lfo.reset();
+    depthSmoothed.reset (spec.sampleRate, rampSeconds);
+}
+
+void ModulatedDelay::update() noexcept
+{
+    if (bypassed.load())
+    {
+        targetFrequency.store (0.0);
+        targetDepth.store (0.0);
+        targetWet.store (0.0);
+        targetLineMs.store (0.0f);
+        return;
+    }
+
+    targetFrequency.store (rate.load());
+    targetDepth.store (depth.load());
+    targetWet.store (juce::jlimit (0.0, 1.0, mix.load()));
+    targetLineMs.store (static_cast<float> (delayMs.load()));
+}
+
+void ModulatedDelay::applyTargets() noexcept
+{
+    // Unchanged targets leave running ramps alone, so this can run every block.
+    lfo.setFrequency (targetFrequency.load());
+    depthSmoothed.setTargetValue (targetDepth.load());
+    mixer.setWetMixProportion (targetWet.load());
+
+    const float lineMs = targetLineMs.load();
+    delayLeft.setDelayMs (lineMs);
+    delayRight.setDelayMs (lineMs);
+}
+
+void ModulatedDelay::setRate (double hz) noexcept
+{
+    rate.store (hz);
+    update();
+}
+
+void ModulatedDelay::setDepth (double newDepth) noexcept
+{
+    depth.store (newDepth);
+    update();
+}
+
+void ModulatedDelay::setMix (double wetProportion) noexcept
+{
+    mix.store (wetProportion);
+    update();
+}
+
+void ModulatedDelay::setDelayMs (double ms) noexcept
+{
+    delayMs.store (ms);
+    update();
+}
+
+void ModulatedDelay::setBypassed (bool shouldBeBypassed) noexcept
+{
+    bypassed.store (shouldBeBypassed);
+    update();
+}
+
+void ModulatedDelay::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int maxBlock = lfoBuffer.getNumSamples();
+    if (maxBlock == 0 || buffer.getNumChannels() == 0)
+        return; // not prepared
+
+    applyTargets();
+
+    const int total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += maxBlock)
+        processPart (buffer, start, juce::jmin (maxBlock, total - start));
+}
+
+void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, int numSamples) noexcept
+{
+    const auto length = static_cast<size_t> (numSamples);
+    const auto mixed = static_cast<size_t> (juce::jmin (buffer.getNumChannels(), mixerChannels));
+    auto block = juce::dsp::AudioBlock<double> (buffer)
+                     .getSubBlock (static_cast<size_t> (start), length)
+                     .getSubsetChannelBlock (0, mixed);
+
+    const auto d = static_cast<float> (depthSmoothed.skip (numSamples));
+
+    // The mixer keeps its own copy of the dry block, so the buffer can be delayed in place.
+    mixer.pushDrySamples (block);
+
+    // The oscillator adds into the block it renders: start from silence.
+    auto lfoBlock = juce::dsp::AudioBlock<double> (lfoBuffer).getSubBlock (0, length);
+    lfoBlock.clear();
+    lfo.process (juce::dsp::ProcessContextReplacing<double> (lfoBlock));
+    lfoBlock.multiplyBy (static_cast<double> (d));
+
+    const double* modulation = lfoBuffer.getReadPointer (0);
+    const double centreMs = delayMs.load();
+    const auto sampleRate = static_cast<float> (spec.sampleRate);
+
+    FractionalDelay* lines[] = { &delayLeft, &delayRight };
+    const int delayed = juce::jmin (buffer.getNumChannels(), 2);
+    for (int channel = 0; channel < delayed; ++channel)
+    {
+        auto& line = *lines[channel];
+        const auto maximumMs = static_cast<double> (line.getMaximumDelayMs());
+        double* data = buffer.getWritePointer (channel, start);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto swing = static_cast<float> (centreMs * modulation[i]);
+            const double ms = juce::jlimit (0.0, maximumMs, centreMs + static_cast<double> (swing));
+            line.setDelaySamples (static_cast<float> (ms) * sampleRate / 1000.0f);
+            line.tick (data[i]);
+        }
+    }
+
+    mixer.mixWetSamples (block);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dsp/FractionalDelay.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// A delay of about a millisecond moved by a sine LFO: pitch vibrato (wow and
+// flutter) when only the delayed signal is heard, comb-filter flanging when it
+// is mixed with the dry one. One fractional delay line per channel for channels
+// 0 and 1; further channels pass undelayed.
+//
+// Settings are stored on whichever thread changes a parameter; update()
+// publishes the targets they imply and the audio thread picks them up at the
+// start of its next block, where every change glides (LFO frequency and depth
+// ramps of 50 ms, the mixer's 50 ms volume ramps, the lines' smoothing).
+class ModulatedDelay
+{
+public:
+    ModulatedDelay();
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+    // Clears the lines and the mixer and restarts the LFO, with every ramp at its target.
+    void reset() noexcept;
+    void update() noexcept;
+
+    // Audio thread. Blocks longer than the prepared maximum are processed in parts.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Each setter stores the setting and calls update().
+    void setRate (double hz) noexcept;
+    void setDepth (double newDepth) noexcept;
+    void setMix (double wetProportion) noexcept;
+    void setDelayMs (double ms) noexcept;
+    void setBypassed (bool shouldBeBypassed) noexcept;
+
+    double getRate() const noexcept { return rate.load(); }
+    double getDepth() const noexcept { return depth.load(); }
+    double getMix() const noexcept { return mix.load(); }
+    double getDelayMs() const noexcept { return delayMs.load(); }
+    bool isBypassed() const noexcept { return bypassed.load(); }
+
+    const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
+    const FractionalDelay& getLeftLine() const noexcept { return delayLeft; }
+    const FractionalDelay& getRightLine() const noexcept { return delayRight; }
+
+protected:
+    juce::dsp::ProcessSpec spec { 44100.0, 256, 2 };
+    juce::dsp::Oscillator<double> lfo;
+    FractionalDelay delayLeft, delayRight;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0 };
+    juce::dsp::DryWetMixer<double> mixer;
+    juce::AudioBuffer<double> lfoBuffer { 1, 0 };
+
+    std::atomic<double> rate { 1.0 };
+    std::atomic<double> depth { 0.5 };
+    std::atomic<double> mix { 1.0 };
+    std::atomic<double> delayMs { 7.0 };
+    std::atomic<bool> bypassed { false };
+
+    static double sine (double x) noexcept;
+
+private:
+    void applyTargets() noexcept;
+    void processPart (juce::AudioBuffer<double>& buffer, int start, int numSamples) noexcept;
+
+    // What update() derived from the settings, for the audio thread.
+    std::atomic<double> targetFrequency { 1.0 };
+    std::atomic<double> targetDepth { 0.5 };
+    std::atomic<double> targetWet { 1.0 };
+    std::atomic<float> targetLineMs { 7.0f };
+
+    int mixerChannels = 0;
+};
