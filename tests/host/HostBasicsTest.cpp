@@ -54,7 +54,9 @@ TEST (Host, BusesAndHostFacingAnswers)
     // JUCE's VST3 host hides a single program; the plug-in still names it.
     EXPECT_LE (p.getNumPrograms(), 1);
     if (p.getNumPrograms() == 1)
+    {
         EXPECT_EQ (p.getProgramName (0), "Default");
+    }
 }
 
 TEST (Host, AcceptsOnlyMatchingMonoOrStereoLayouts)
@@ -98,13 +100,12 @@ TEST (Host, FloatAndDoubleProcessingAgreeToFloatRounding)
     }
 }
 
-TEST (Host, ReportsNoLatencyWhilePreparedWithoutParameters)
+TEST (Host, ReportsNoLatencyBeforeItIsPrepared)
 {
+    // The latency is first set by the parameter re-send of the preparation.
     HostedPlugin host;
     ASSERT_TRUE (host.isLoaded()) << host.getError();
-    host.prepare (44100.0, 512);
-    if (host.numParameters() == 0)
-        EXPECT_EQ (host.latency(), 0);
+    EXPECT_EQ (host.latency(), 0);
 }
 
 TEST (Host, StateRoundTripsIntoASecondInstance)
@@ -115,4 +116,16 @@ TEST (Host, StateRoundTripsIntoASecondInstance)
     EXPECT_GT (state.getSize(), 8u);
     second.restoreState (state);
     EXPECT_EQ (second.saveState(), state);
+}
+
+TEST (Host, FindsParametersByTheirPluginIDs)
+{
+    HostedPlugin host;
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+    auto* bypass = host.parameter ("qx_r573_bypass_btn");
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    auto* flange = host.parameter ("qx_r573_flange_btn");
+    ASSERT_NE (flange, nullptr);
+    EXPECT_EQ (flange->getName (100), "Flange SW");
 }

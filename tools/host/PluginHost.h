@@ -9,6 +9,9 @@ namespace testhost
 // The built VST3 bundle of this build tree (never the installed copy).
 juce::File builtBundle();
 
+// The ID under which JUCE's VST3 wrapper publishes a parameter of the given string ID.
+juce::String vst3ParameterID (const juce::String& pluginParameterID);
+
 // Runs the message loop for a while: latency changes and parameter updates of a
 // hosted VST3 reach the host asynchronously through the message thread.
 void pumpMessages (int milliseconds = 60);
