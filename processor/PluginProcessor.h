@@ -173,6 +173,20 @@ public:
     int getLevelMeterHistoryLength() const noexcept { return levelMeterHistoryLength; }
     static int meterHistoryLengthFor (int maximumBlockSize) noexcept;
 
+    //==============================================================================
+    // Stereo stages, run by the chain on the audio thread on the block in place.
+    // Mid and side are formed on channels 0 and 1: extractMid leaves the mid on
+    // both, extractSide the side on both; decodeMidSide rebuilds left and right
+    // from channel 0 of each.
+    void extractMid (juce::AudioBuffer<double>& buffer) noexcept;
+    void extractSide (juce::AudioBuffer<double>& buffer) noexcept;
+    void decodeMidSide (const juce::AudioBuffer<double>& mid, const juce::AudioBuffer<double>& side,
+                        juce::AudioBuffer<double>& destination) noexcept;
+    // Side gain of the width stage from slots 197 and 199 and the limiter's gain reduction.
+    void updateSideGainTarget() noexcept;
+    void processMidSideStage (juce::AudioBuffer<double>& block) noexcept;
+    juce::SmoothedValue<double>& getGainReductionMeter() noexcept { return gainReductionMeter; }
+
     static constexpr int numParameterStates = 13;
 
     //==============================================================================
@@ -295,6 +309,10 @@ private:
     bool tapeDelay1Running = false; // audio thread only
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
+    juce::AudioBuffer<double> midBuffer, sideBuffer;
+
+    // Smoothed gain reduction of the limiter stage in dB; audio thread only.
+    juce::SmoothedValue<double> gainReductionMeter;
 
     // Tone section: a peak, two tone blocks and a high-pass.
     std::unique_ptr<StereoFilter> tonePeakFilter;
