@@ -83,6 +83,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
     sideGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
 
+    prepareSaturationLayer (processSpec);
+    prepareSideHighPassStage (processSpec);
+
     prepareToneSection (processSpec);
 
     // Limiter stage: back to the stored threshold with a 10 ms release (the tape

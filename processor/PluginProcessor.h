@@ -12,6 +12,7 @@
 #include "dsp/HissGenerator.h"
 #include "dsp/ModulationUnit.h"
 #include "dsp/SaturationEngine.h"
+#include "dsp/Q_216.h"
 #include "dsp/SaturatorPair.h"
 #include "dsp/stk/DSPHost.h"
 #include "dsp/SubProcessor.h"
@@ -187,6 +188,23 @@ public:
     void processMidSideStage (juce::AudioBuffer<double>& block) noexcept;
     juce::SmoothedValue<double>& getGainReductionMeter() noexcept { return gainReductionMeter; }
 
+    void prepareSaturationLayer (const juce::dsp::ProcessSpec& spec);
+    void processSaturationLayer (juce::AudioBuffer<double>& block) noexcept;
+    void prepareSideHighPassStage (const juce::dsp::ProcessSpec& spec);
+    void processSideHighPassStage (juce::AudioBuffer<double>& block) noexcept;
+
+    juce::dsp::StateVariableTPTFilter<double>& getLayerHighPassSvf() noexcept { return *layerHighPassSvf; }
+    StereoFilter& getLayerHighPass() noexcept { return *layerHighPass; }
+    Q_216& getLayerSaturator() noexcept { return *layerSaturator; }
+    double getLayerCutoff() const noexcept { return layerCutoff; }
+    double getLayerDriveBase() const noexcept { return layerDriveBase; }
+    // Written by the tape calibration on the audio thread.
+    double getLayerLevelDb() const noexcept { return layerLevelDb; }
+    void setLayerLevelDb (double dB) noexcept { layerLevelDb = dB; }
+    juce::dsp::StateVariableTPTFilter<double>& getSideHighPassFilter() noexcept { return *sideHighPassFilter; }
+    Q_216& getSideSaturator (int index) noexcept { return *sideSaturators[index == 1 ? 1u : 0u]; }
+    float getSideHighPassAmount() const noexcept { return sideHighPassAmount; }
+
     static constexpr int numParameterStates = 13;
 
     //==============================================================================
@@ -311,8 +329,23 @@ private:
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
     juce::AudioBuffer<double> midBuffer, sideBuffer;
 
-    // Smoothed gain reduction of the limiter stage in dB; audio thread only.
-    juce::SmoothedValue<double> gainReductionMeter;
+    // Saturation layer: a saturated, high-passed copy added far below the signal.
+    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> layerHighPassSvf =
+        std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
+    std::unique_ptr<StereoFilter> layerHighPass = std::make_unique<StereoFilter> (StereoFilter::highPass);
+    double layerCutoff = 60.0;
+    std::unique_ptr<Q_216> layerSaturator = std::make_unique<Q_216> (dspHost);
+    double layerDriveBase = 0.04;
+    double layerLevelDb = 3.1622776601683795e-4; // 10^-3.5 until the tape calibration sets it
+    // Side high-pass stage.
+    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> sideHighPassFilter =
+        std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
+    std::array<std::unique_ptr<Q_216>, 2> sideSaturators { std::make_unique<Q_216> (dspHost),
+                                                           std::make_unique<Q_216> (dspHost) };
+    float sideHighPassAmount = 1.0f;
+    // Scratch copies sized at prepare: the layer's one and the side stage's six.
+    juce::AudioBuffer<double> layerBuffer;
+    std::array<juce::AudioBuffer<double>, 6> sideStageBuffers;
 
     // Tone section: a peak, two tone blocks and a high-pass.
     std::unique_ptr<StereoFilter> tonePeakFilter;
@@ -325,6 +358,9 @@ private:
     StereoFilter presenceFilter { StereoFilter::peak };
 
     std::unique_ptr<BWLimiter> limiter;
+
+    // Smoothed gain reduction of the limiter stage in dB; audio thread only.
+    juce::SmoothedValue<double> gainReductionMeter;
 
     // Lo-fi equaliser sections.
     API5500<double> lofiLowShelf { "lowShelf" };

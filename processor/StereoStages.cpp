@@ -2,6 +2,22 @@
 
 #include <cmath>
 
+namespace
+{
+// The state-variable filters hold state for the prepared channels only.
+juce::dsp::AudioBlock<double> preparedChannels (juce::AudioBuffer<double>& buffer, int preparedCount) noexcept
+{
+    const int channels = juce::jmin (buffer.getNumChannels(), juce::jmax (0, preparedCount));
+    return juce::dsp::AudioBlock<double> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (channels));
+}
+
+void sizeScratch (juce::AudioBuffer<double>& buffer, const juce::dsp::ProcessSpec& spec)
+{
+    buffer.setSize (juce::jmax (2, static_cast<int> (spec.numChannels)), static_cast<int> (spec.maximumBlockSize),
+                    false, true, false);
+}
+} // namespace
+
 void PluginProcessor::extractMid (juce::AudioBuffer<double>& buffer) noexcept
 {
     if (buffer.getNumChannels() < 2)
@@ -77,4 +93,131 @@ void PluginProcessor::processMidSideStage (juce::AudioBuffer<double>& block) noe
     extractSide (sideBuffer);
     sideGain->process (sideBuffer);
     decodeMidSide (midBuffer, sideBuffer, block);
+}
+
+//==============================================================================
+void PluginProcessor::prepareSaturationLayer (const juce::dsp::ProcessSpec& spec)
+{
+    sizeScratch (layerBuffer, spec);
+
+    layerHighPassSvf->reset();
+    layerHighPassSvf->prepare (spec);
+    layerHighPassSvf->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    layerHighPassSvf->setCutoffFrequency (layerCutoff);
+
+    layerHighPass->prepare (spec);
+    layerHighPass->setQ (0.707f);
+    layerHighPass->setGain (1.0f);
+    layerHighPass->setFrequency (static_cast<float> (layerCutoff));
+
+    layerSaturator->prepare (spec);
+    layerSaturator->setDrive (static_cast<float> (layerDriveBase));
+    layerSaturator->setMode (1);
+}
+
+void PluginProcessor::processSaturationLayer (juce::AudioBuffer<double>& block) noexcept
+{
+    if (getTotalNumInputChannels() < 2)
+        return;
+
+    const int channels = block.getNumChannels();
+    const int n = block.getNumSamples();
+    auto& w = layerBuffer;
+    w.makeCopyOf (block, true);
+
+    double* const* data = w.getArrayOfWritePointers();
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            layerSaturator->processSample (data[c][i], c);
+
+    const float mode = settingValues.get (186);
+    if (mode == 1.0f || mode == 2.0f || mode == 3.0f || mode == 4.0f)
+    {
+        layerHighPass->process (w);
+    }
+    else if (mode == 5.0f)
+    {
+        auto filtered = preparedChannels (w, static_cast<int> (processSpec.numChannels));
+        layerHighPassSvf->process (juce::dsp::ProcessContextReplacing<double> (filtered));
+    }
+
+    w.applyGain (layerLevelDb > -100.0 ? std::pow (10.0, layerLevelDb * 0.05) : 0.0);
+    for (int c = 0; c < channels; ++c)
+        block.addFrom (c, 0, w, c, 0, n);
+}
+
+//==============================================================================
+void PluginProcessor::prepareSideHighPassStage (const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& b : sideStageBuffers)
+        sizeScratch (b, spec);
+
+    sideHighPassFilter->prepare (spec);
+    sideHighPassFilter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+
+    for (auto& saturator : sideSaturators)
+        saturator->prepare (spec);
+    // Both DC blockers at 3 Hz; this also becomes the module-wide cutoff.
+    for (auto& saturator : sideSaturators)
+        saturator->setDcCutoff (3.0f);
+    // Active at drive 0 on the soft clip.
+    for (auto& saturator : sideSaturators)
+        saturator->setDrive (0.0f);
+
+    sideHighPassFilter->setCutoffFrequency (static_cast<double> (38.0f + sideHighPassAmount * 52.0f / 100.0f));
+    sideHighPassFilter->setResonance (static_cast<double> (0.55f));
+}
+
+void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) noexcept
+{
+    if (getTotalNumInputChannels() < 2 || x.getNumChannels() < 2)
+        return;
+
+    const int channels = x.getNumChannels();
+    const int n = x.getNumSamples();
+    const double down = std::pow (10.0, -1.2);
+    const double up = std::pow (10.0, 1.2);
+    auto& [a, m, s, d, e, f] = sideStageBuffers;
+
+    // The block with its side high-passed, at a lower working level.
+    a.makeCopyOf (x, true);
+    a.applyGain (down);
+    m.makeCopyOf (a, true);
+    extractMid (m);
+    s.makeCopyOf (a, true);
+    extractSide (s);
+    {
+        auto filtered = preparedChannels (s, static_cast<int> (processSpec.numChannels));
+        sideHighPassFilter->process (juce::dsp::ProcessContextReplacing<double> (filtered));
+    }
+    decodeMidSide (m, s, a);
+    a.applyGain (up);
+
+    // Minus the input: what is left is the removed low side, plus rounding.
+    d.makeCopyOf (x, true);
+    d.applyGain (-1.0);
+    d.applyGain (down);
+    d.applyGain (up);
+    for (int c = 0; c < channels; ++c)
+        a.addFrom (c, 0, d, c, 0, n);
+
+    e.makeCopyOf (a, true);
+    e.applyGain (static_cast<double> (std::pow (10.0f, 0.3f)));
+
+    // Only the mid of that difference goes on, saturated, as a correction.
+    f.makeCopyOf (e, true);
+    extractMid (f);
+    f.applyGain (static_cast<double> (2.0f + std::pow (10.0f, -0.95f)));
+    double* const* data = f.getArrayOfWritePointers();
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            sideSaturators[1]->processSample (data[c][i], c);
+            sideSaturators[0]->processSample (data[c][i], c);
+        }
+    f.applyGain (static_cast<double> (std::pow (10.0f, 0.95f) - 2.0f));
+    f.applyGain (-1.0);
+
+    for (int c = 0; c < channels; ++c)
+        x.addFrom (c, 0, f, c, 0, n);
 }
