@@ -90,16 +90,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     // Limiter stage: back to the stored threshold with a 10 ms release (the tape
     // calibration replaces the release with its next value), then prepared for the rate.
-    limiter->reset();
-    limiter->thresholdDb = static_cast<double> (settingValues.get (192));
-    limiter->update();
-    limiter->releaseMs = 10.0;
-    limiter->update();
-    limiter->sampleRate = sampleRate;
-    limiter->compressor.prepare (processSpec);
-    limiter->limiter.prepare (processSpec);
-    limiter->update();
-    limiter->reset();
+    resetLimiterStage();
+    prepareLimiterStage (processSpec);
 
     // Soft clip, drive 0 and the saturators' 15 Hz DC-blocker cutoff.
     saturatorPair.prepare (processSpec);

@@ -188,6 +188,11 @@ public:
     void processMidSideStage (juce::AudioBuffer<double>& block) noexcept;
     juce::SmoothedValue<double>& getGainReductionMeter() noexcept { return gainReductionMeter; }
 
+    void prepareLimiterStage (const juce::dsp::ProcessSpec& spec);
+    void resetLimiterStage() noexcept;
+    // Limits the block and updates the smoothed gain reduction from its levels.
+    void processLimiterStage (juce::AudioBuffer<double>& block) noexcept;
+
     void prepareSaturationLayer (const juce::dsp::ProcessSpec& spec);
     void processSaturationLayer (juce::AudioBuffer<double>& block) noexcept;
     void prepareSideHighPassStage (const juce::dsp::ProcessSpec& spec);
