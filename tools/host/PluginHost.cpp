@@ -80,11 +80,17 @@ void HostedPlugin::prepare (double sampleRate, int blockSize, bool doublePrecisi
 
 juce::AudioProcessorParameter* HostedPlugin::parameter (const juce::String& id) const
 {
-    for (auto* p : instance->getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (hosted->getParameterID() == id)
-                return p;
+    for (const auto& candidate : { id, vst3ParameterID (id) })
+        for (auto* p : instance->getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                if (hosted->getParameterID() == candidate)
+                    return p;
     return nullptr;
+}
+
+juce::String HostedPlugin::vst3ParameterID (const juce::String& pluginParameterID)
+{
+    return juce::String (static_cast<juce::uint32> (pluginParameterID.hashCode()) & 0x7fffffffu);
 }
 
 juce::AudioProcessorParameter* HostedPlugin::parameter (int index) const

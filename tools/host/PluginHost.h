@@ -33,6 +33,7 @@ public:
     // Releases and prepares again (a prepared instance ignores an identical prepare).
     void prepare (double sampleRate, int blockSize, bool doublePrecision = false);
 
+    // By the hosted ID, or by the plug-in's own parameter ID (see vst3ParameterID).
     juce::AudioProcessorParameter* parameter (const juce::String& id) const;
     juce::AudioProcessorParameter* parameter (int index) const;
     juce::String parameterID (int index) const;
@@ -59,6 +60,10 @@ public:
     int latency();
 
     void setPlayHead (juce::AudioPlayHead* playHead);
+
+    // The number under which JUCE's VST3 wrapper publishes a parameter ID: the
+    // ID's hash with the top bit cleared. Hosted parameters report this number.
+    static juce::String vst3ParameterID (const juce::String& pluginParameterID);
     void setNonRealtime (bool nonRealtime);
 
 private:
