@@ -168,6 +168,17 @@ std::vector<juce::MemoryBlock> craftedBlobs()
                               "<R573/>\xe2", "<R573>\xe2</R573>", "<R573 \xf0\x9f\x98\x80=\"1\"/>", "<?xml?><R573/>" })
         blobs.push_back (wrap (juce::String (juce::CharPointer_UTF8 (text))));
 
+    // A lead byte of a multi-byte character as the last byte, at every alignment:
+    // the parser would step over the end of the text.
+    for (const char* prefix : { "<R573>", "<R573 a=\"", "<R573><EXTRA id=\"", "<R573><!--", "<R573><![CDATA[" })
+        for (int padding = 0; padding < 8; ++padding)
+            for (const char* lead : { "\xf0", "\xe2", "\xc3", "\xf0\x9f", "\xff" })
+            {
+                const auto text = std::string (prefix) + std::string (static_cast<size_t> (padding), 'a') + lead;
+                const juce::MemoryBlock bytes (text.data(), text.size());
+                blobs.push_back (wrap (bytes, static_cast<juce::int64> (bytes.getSize())));
+            }
+
     const juce::MemoryBlock raw ("\xe2\x82", 2);
     blobs.push_back (wrap (raw, 2));
     blobs.push_back (wrap (raw, 0x7fffffff));
