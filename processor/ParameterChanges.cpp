@@ -67,7 +67,7 @@ void PluginProcessor::startTimer (int timerID, int intervalInMilliseconds) noexc
 {
     juce::MultiTimer::startTimer (timerID, intervalInMilliseconds);
     if (timerID == 1)
-        presetMarkTimerRunning.store (intervalInMilliseconds > 0);
+        presetMarkTimerRunning.store (true); // a timer started with 0 ms runs every millisecond
 }
 
 void PluginProcessor::stopTimer (int timerID) noexcept

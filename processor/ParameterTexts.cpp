@@ -1,5 +1,7 @@
 #include "processor/ParameterTexts.h"
 
+#include <cmath>
+
 namespace paramtext
 {
 juce::String switchText (bool on, const char* onWord, const char* offWord)
@@ -28,8 +30,8 @@ juce::String frequencyText (float value)
 float frequencyFromText (const juce::String& text)
 {
     if (text.endsWithIgnoreCase ("k"))
-        return text.dropLastCharacters (1).getFloatValue() * 1000.0f;
-    return text.getFloatValue();
+        return numberFromText (text.dropLastCharacters (1)) * 1000.0f;
+    return numberFromText (text);
 }
 
 juce::String hissText (float value)
@@ -48,7 +50,12 @@ juce::String delaySpeedText (float value)
     return "30 Ips";
 }
 
-float numberFromText (const juce::String& text) { return text.getFloatValue(); }
+float numberFromText (const juce::String& text)
+{
+    // "nan" parses as NaN, which no range can limit: it counts as no number.
+    const float v = text.getFloatValue();
+    return std::isnan (v) ? 0.0f : v;
+}
 
 juce::String limitLength (const juce::String& text, int maximumLength)
 {

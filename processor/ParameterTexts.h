@@ -30,7 +30,8 @@ juce::String hissText (float value);
 // The tape delay's speed positions.
 juce::String delaySpeedText (float value);
 
-// Every float parameter that has no parser of its own.
+// Every float parameter that has no parser of its own. A text that reads as
+// NaN gives 0, like a text without a number.
 float numberFromText (const juce::String& text);
 
 // Hosts pass the longest text they can show; 0 or less means no limit.

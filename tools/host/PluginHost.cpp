@@ -78,22 +78,21 @@ void HostedPlugin::prepare (double sampleRate, int blockSize, bool doublePrecisi
     pumpMessages (30);
 }
 
-juce::String vst3ParameterID (const juce::String& pluginParameterID)
+juce::AudioProcessorParameter* HostedPlugin::parameter (const juce::String& id) const
+{
+    for (const auto& candidate : { id, vst3ParameterID (id) })
+        for (auto* p : instance->getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                if (hosted->getParameterID() == candidate)
+                    return p;
+    return nullptr;
+}
+
+juce::String HostedPlugin::vst3ParameterID (const juce::String& pluginParameterID)
 {
     // JUCE's VST3 wrapper publishes each parameter under the hash of its string ID,
     // with the top bit cleared for hosts that reject negative IDs.
-    const auto hash = static_cast<juce::uint32> (pluginParameterID.hashCode()) & 0x7fffffffu;
-    return juce::String (hash);
-}
-
-juce::AudioProcessorParameter* HostedPlugin::parameter (const juce::String& id) const
-{
-    const auto hashed = vst3ParameterID (id);
-    for (auto* p : instance->getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (hosted->getParameterID() == id || hosted->getParameterID() == hashed)
-                return p;
-    return nullptr;
+    return juce::String (static_cast<juce::uint32> (pluginParameterID.hashCode()) & 0x7fffffffu);
 }
 
 juce::AudioProcessorParameter* HostedPlugin::parameter (int index) const

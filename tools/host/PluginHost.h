@@ -9,9 +9,6 @@ namespace testhost
 // The built VST3 bundle of this build tree (never the installed copy).
 juce::File builtBundle();
 
-// The ID under which JUCE's VST3 wrapper publishes a parameter of the given string ID.
-juce::String vst3ParameterID (const juce::String& pluginParameterID);
-
 // Runs the message loop for a while: latency changes and parameter updates of a
 // hosted VST3 reach the host asynchronously through the message thread.
 void pumpMessages (int milliseconds = 60);
@@ -36,6 +33,7 @@ public:
     // Releases and prepares again (a prepared instance ignores an identical prepare).
     void prepare (double sampleRate, int blockSize, bool doublePrecision = false);
 
+    // By the hosted ID, or by the plug-in's own parameter ID (see vst3ParameterID).
     juce::AudioProcessorParameter* parameter (const juce::String& id) const;
     juce::AudioProcessorParameter* parameter (int index) const;
     juce::String parameterID (int index) const;
@@ -62,6 +60,10 @@ public:
     int latency();
 
     void setPlayHead (juce::AudioPlayHead* playHead);
+
+    // The number under which JUCE's VST3 wrapper publishes a parameter ID: the
+    // ID's hash with the top bit cleared. Hosted parameters report this number.
+    static juce::String vst3ParameterID (const juce::String& pluginParameterID);
     void setNonRealtime (bool nonRealtime);
 
 private:

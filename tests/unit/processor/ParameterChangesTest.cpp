@@ -123,6 +123,14 @@ TEST (ParameterChanges, ModifiedMarkOnlyWhileTimerOneRuns)
     p.setParameterState (ids::wow, 1);
     EXPECT_FALSE (p.isRedDotPending());
 
+    // A zero interval still runs the timer.
+    p.startTimer (1, 0);
+    EXPECT_TRUE (p.isTimerRunning (1));
+    p.parameterChanged (ids::hiss, 25.0f);
+    EXPECT_TRUE (p.isRedDotPending());
+    p.stopTimer (1);
+    p.setRedDotPending (false);
+
     // Other timers do not count.
     p.startTimer (15, 1000);
     p.parameterChanged (ids::hiss, 30.0f);

@@ -155,7 +155,7 @@ TEST (ParameterLayout, SwitchWordsAndTypedValues)
         { ids::delayLowPass, "12k", 12000.0f }, { ids::delayLowPass, "12", 500.0f },
         { ids::delayLowPass, "2.5 kHz", 500.0f }, { ids::delayLowPass, "99k", 21000.0f },
         { ids::delayHighPass, "1.5k", 1500.0f }, { ids::delayHighPass, "700", 700.0f },
-        { ids::input, "-6.5", -6.5f },           { ids::input, "40", 18.0f },
+        { ids::input, "-6.5", -6.5f },           { ids::input, "40", 18.0f }, { ids::input, "nan", 0.0f }, { ids::hiss, "-nan", 0.0f },
         { ids::hiss, "37", 37.0f },              { ids::stageFocus, "1.4", 1.0f },
         { ids::delayRate, "1.6", 2.0f },         { ids::wow, "12.34", 12.3f },
     };
