@@ -49,6 +49,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     prepareBuffers();
 
     levelHistoryLength = static_cast<int> (16.0 * std::pow (1024.0 / static_cast<double> (maxBlock), 0.8));
+    levelHistory.clearQuick();
+    levelHistory.insertMultiple (0, 0.0f, levelHistoryLength);
+    levelHistoryResetPending.store (false);
 
     prepareMeters (processSpec);
     startTimer (17, 50);

@@ -207,7 +207,13 @@ void PluginProcessor::applyHighShelfGain (float v)
 void PluginProcessor::applyTapeSwitchChange (float)
 {
     // Tape SW, Formula SW and IPS SW are applied at once while audio dimming is
-    // off, otherwise at the bottom of the dimming transition.
+    // off, otherwise at the bottom of the dimming transition. An offline render
+    // takes them at once too: the transition runs on wall-clock timers, which
+    // would land at an arbitrary point of the rendered audio, or never.
+    if (audioDimming.load() == 0.0f || isNonRealtime())
+        applyTapeSettings();
+    else
+        startDimTransition();
 }
 
 void PluginProcessor::applyLofiRange (float v)

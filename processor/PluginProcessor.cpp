@@ -38,6 +38,8 @@ PluginProcessor::PluginProcessor()
 PluginProcessor::~PluginProcessor()
 {
     stopTimer (8);
+    stopTimer (15);
+    stopTimer (16);
     stopTimer (17);
     for (const auto& id : parameterIDs)
         parameters.removeParameterListener (id, this);
@@ -89,6 +91,13 @@ void PluginProcessor::timerCallback (int timerID)
 {
     switch (timerID)
     {
+        case 8:
+            // Carries out a dimming transition asked for off the message thread.
+            if (dimTransitionRequested.exchange (false))
+                startDimTransition();
+            break;
+        case 15: stepDimmingDown(); break;
+        case 16: stepDimmingUp(); break;
         case 17: advancePeakMeters(); break;
         default: break;
     }

@@ -89,6 +89,23 @@ public:
     // Recomputes the tone section from its calibration slots and Bias LO.
     void updateToneSection (float leftOffset, float rightOffset);
 
+    //==============================================================================
+    // Tape calibration, on the audio thread for every block processed with the tape
+    // switched in: the block's level joins the running mean, which selects or blends
+    // the stored calibration vectors of the current formula and speed.
+    void updateTapeCalibration (const juce::AudioBuffer<double>& buffer) noexcept;
+    // The second half of updateTapeCalibration: applies the vectors for a mean level.
+    void applyCalibrationForLevel (float meanLevel) noexcept;
+    // Applies one calibration entry (0 to 80) to its slot and target; other indices do nothing.
+    void setCalibrationValue (int index, float value) noexcept;
+
+    // Takes Tape SW, Formula SW and IPS SW into the tape model: mode, formula and
+    // speed slots, a restarted level history, speed make-up gains, output shelf.
+    // Runs on the thread that changed a tape switch, or from timer 15.
+    void applyTapeSettings() noexcept;
+    // Fades the output down, applies the tape settings at the bottom, fades back up.
+    void startDimTransition();
+
     // One "EXTRA" (or other section) entry of the state tree. Message thread.
     void setStateTreeValue (juce::var value, juce::String id, juce::String section);
     juce::var getStateTreeValue (juce::String id, juce::String section);
@@ -120,6 +137,11 @@ public:
     const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
     const juce::String& getOperatingSystemName() const noexcept { return operatingSystemName; }
     int getLevelHistoryLength() const noexcept { return levelHistoryLength; }
+    // Read while no block runs (tests, after prepare).
+    const juce::Array<float>& getLevelHistory() const noexcept { return levelHistory; }
+    bool isLevelHistoryResetPending() const noexcept { return levelHistoryResetPending.load(); }
+    const std::array<float, 4>& getCalibrationThresholds() const noexcept { return calibrationThresholds; }
+    float getDimGain() const noexcept { return dimGain.load(); }
     BlockDelayLine& getBypassDelay() noexcept { return *bypassDelay; }
     ModulationUnit& getModulationUnit1() noexcept { return modulationUnit1; }
     ModulationUnit& getModulationUnit2() noexcept { return modulationUnit2; }
@@ -283,6 +305,8 @@ public:
 private:
     void updateInputLevelMeters (const juce::AudioBuffer<double>& buffer) noexcept;
     void advancePeakMeters() noexcept;
+    void stepDimmingDown();
+    void stepDimmingUp();
 
     //==============================================================================
     juce::StringArray parameterIDs;
@@ -381,12 +405,23 @@ private:
     std::array<StereoFilter, 2> biasHighFilters { StereoFilter (StereoFilter::highShelf),
                                                   StereoFilter (StereoFilter::highShelf) };
 
+    // Block levels in dB of the last levelHistoryLength tape blocks, oldest first.
+    // Sized by prepareToPlay; afterwards only the audio thread touches it. Other
+    // threads ask for a restart through levelHistoryResetPending, which the next
+    // calibrated block carries out before it adds its own level.
+    juce::Array<float> levelHistory;
     int levelHistoryLength = 8;
+    std::array<float, 4> calibrationThresholds { { -12.0f, -18.0f, -24.0f, -30.0f } };
+    std::atomic<bool> levelHistoryResetPending { false };
 
     std::atomic<float> audioDimming { 1.0f };
     int audioDimmingDefault = 1;
     float dimFloorDb = -6.0f;
-    float dimGain = 1.0f;
+    // Written by the dimming timers on the message thread, read by the audio thread.
+    std::atomic<float> dimGain { 1.0f };
+    // A tape switch changed off the message thread while dimming is on: timer 8
+    // starts the transition, since starting timers takes locks.
+    std::atomic<bool> dimTransitionRequested { false };
     bool hostIsPlaying = false;
     std::unique_ptr<GainRamp> speedGainIn, speedGainOut;
 

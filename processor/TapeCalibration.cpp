@@ -1,0 +1,141 @@
+#include "dsp/Jitter.h"
+#include "processor/CalibrationConversions.h"
+#include "processor/PluginProcessor.h"
+#include "processor/TapeCalibrationVectors.h"
+
+#include <algorithm>
+
+// Audio thread, once per tape-on block, right after the fifth equaliser band.
+void PluginProcessor::updateTapeCalibration (const juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int n = levelHistoryLength;
+
+    // Without a history there is no mean: a maximum block of 32768 samples or more
+    // gives none, and before the first prepare the history is not yet sized.
+    if (n <= 0 || levelHistory.size() < n)
+        return;
+
+    float* history = levelHistory.getRawDataPointer();
+    if (levelHistoryResetPending.exchange (false))
+        std::fill (history, history + n, 0.0f);
+
+    // A mono block counts as 0 dB, so mono material always gets the hottest vector.
+    float level = 0.0f;
+    if (buffer.getNumChannels() > 1)
+    {
+        const int numSamples = buffer.getNumSamples();
+        const double d0 = calconv::channelLevelDb (buffer.getRMSLevel (0, 0, numSamples));
+        const double d1 = calconv::channelLevelDb (buffer.getRMSLevel (1, 0, numSamples));
+        if (static_cast<float> (d1) > -120.0f)
+            level = static_cast<float> ((d0 + d1) * 0.5);
+    }
+
+    std::copy (history + 1, history + n, history);
+    history[n - 1] = level;
+
+    float sum = 0.0f;
+    for (int j = 0; j < n; ++j)
+        sum += history[j];
+
+    applyCalibrationForLevel (sum / static_cast<float> (n));
+}
+
+void PluginProcessor::applyCalibrationForLevel (float meanLevel) noexcept
+{
+    const int formula = settingValues.getInt (SettingSlots::tapeFormulaSlot);
+    const int speed = settingValues.getInt (SettingSlots::tapeSpeedSlot);
+
+    // Only the switch positions 0 and 1 have vectors; anything else keeps what
+    // the last calibrated block applied.
+    if (!tapecal::isValidSet (formula, speed))
+        return;
+
+    calibrationThresholds = calconv::thresholdsFor (formula, speed);
+    const auto selection = calconv::select (meanLevel, calibrationThresholds);
+
+    if (selection.kind == calconv::Selection::full)
+    {
+        const auto& v = tapecal::getVector (formula, speed, selection.upper);
+        for (int i = 0; i < tapecal::numEntries; ++i)
+            setCalibrationValue (i, v[static_cast<size_t> (i)]);
+    }
+    else if (selection.kind == calconv::Selection::blend)
+    {
+        // Entries the two vectors share are not pushed again: their targets keep
+        // what the last full vector gave them.
+        const auto& upper = tapecal::getVector (formula, speed, selection.upper);
+        const auto& lower = tapecal::getVector (formula, speed, selection.lower);
+        for (int i = 0; i < tapecal::numEntries; ++i)
+        {
+            const float a = upper[static_cast<size_t> (i)];
+            const float b = lower[static_cast<size_t> (i)];
+            if (a != b)
+                setCalibrationValue (i, calconv::blend (a, b, selection.fraction));
+        }
+    }
+}
+
+void PluginProcessor::setCalibrationValue (int index, float value) noexcept
+{
+    if (index < 0 || index >= tapecal::numEntries)
+        return;
+
+    // The side gain (78) stores its reduced value below instead.
+    if (index != 78)
+        settingValues.set (calconv::slotForEntry (index), value);
+
+    if (index < tapecal::numBandEntries)
+    {
+        const int field = index % tapecal::fieldsPerBand;
+        if (field == tapecal::fieldActive)
+            updateLatency();
+        return;
+    }
+
+    switch (index)
+    {
+        case 65:
+        case 66:
+        {
+            const bool lofi = settingValues.get (212) != 0.0f;
+            const double jitter = lofi ? jitterValue (100.0) : 0.0;
+            const float reference = settingValues.get (221);
+            const float amount = index == 65
+                                     ? calconv::wowAmount (value, settingValues.get (224), reference, lofi, jitter)
+                                     : calconv::flutterAmount (value, settingValues.get (226), reference, lofi,
+                                                               jitter);
+            juce::ignoreUnused (amount);
+            break;
+        }
+
+        case 69:
+            break;
+
+        case 70:
+        {
+            const float setting =
+                calconv::engineDriveSetting (value, settingValues.get (218) != 0.0f, settingValues.get (220));
+            juce::ignoreUnused (setting);
+            break;
+        }
+
+        case 71:
+        case 72:
+        case 73: updateToneSection (0.0f, -1.0f); break;
+
+        case 75:
+        case 76: break;
+
+        case 77: saturatorPair.setDrive (value / 100.0f); break;
+
+        case 78:
+        {
+            float sideDb = 0.0f;
+            if (calconv::sideGainDb (value, settingValues.get (103), settingValues.get (104), sideDb))
+                settingValues.set (197, sideDb);
+            break;
+        }
+
+        default: break; // 67, 68, 74, 79, 80: the slot is the setting
+    }
+}
