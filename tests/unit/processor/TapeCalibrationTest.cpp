@@ -1,0 +1,468 @@
+#include "processor/CalibrationConversions.h"
+#include "processor/PluginProcessor.h"
+#include "processor/TapeCalibrationVectors.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using testsupport::AllocationCounter;
+using testsupport::prepareLikeHost;
+
+namespace
+{
+constexpr float sentinel = -1234.5f;
+constexpr int fullScaleEntry = 75; // limiter threshold: 0 dB only in each set's V0
+
+// A processor prepared for 48 kHz blocks with the tape switches applied at once.
+struct CalibratedProcessor
+{
+    explicit CalibratedProcessor (int blockSize = 512)
+    {
+        prepareLikeHost (p, 48000.0, blockSize);
+        p.parameterChanged (ids::audioDimming, 0.0f);
+    }
+
+    void setTape (int formula, int speed)
+    {
+        p.parameterChanged (ids::tapeFormula, static_cast<float> (formula));
+        p.parameterChanged (ids::tapeSpeed, static_cast<float> (speed));
+    }
+
+    // Every calibration slot to a value no vector holds.
+    void markAllEntries()
+    {
+        for (int i = 0; i < tapecal::numEntries; ++i)
+            slots().set (calconv::slotForEntry (i), sentinel);
+    }
+
+    float entry (int i) { return slots().get (calconv::slotForEntry (i)); }
+    SettingSlots& slots() { return p.getSettingValues(); }
+
+    PluginProcessor p;
+};
+
+// A block whose channels sit at the given RMS levels in dB (constant samples).
+juce::AudioBuffer<double> blockAt (std::initializer_list<double> channelDb, int samples = 512)
+{
+    juce::AudioBuffer<double> b (static_cast<int> (channelDb.size()), samples);
+    int c = 0;
+    for (double dB : channelDb)
+    {
+        const double amplitude = dB <= -200.0 ? 0.0 : std::pow (10.0, dB / 20.0);
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, amplitude);
+        ++c;
+    }
+    return b;
+}
+
+// The slot value a vector entry leaves, with Stage Focus 2 and Center off (the
+// defaults), under which the side gain is stored unreduced.
+void expectVectorApplied (CalibratedProcessor& cp, const tapecal::Vector& v)
+{
+    for (int i = 0; i < tapecal::numEntries; ++i)
+        EXPECT_EQ (cp.entry (i), v[static_cast<size_t> (i)]) << "entry " << i;
+}
+} // namespace
+
+//==============================================================================
+TEST (TapeCalibration, HistoryLengthAndContentsFollowTheBlockSize)
+{
+    const std::pair<int, int> cases[] = { { 256, 48 }, { 512, 27 }, { 1024, 16 }, { 2048, 9 }, { 16384, 1 },
+                                          { 32768, 0 } };
+    for (auto [block, expected] : cases)
+    {
+        SCOPED_TRACE (block);
+        CalibratedProcessor cp (block);
+        ASSERT_EQ (cp.p.getLevelHistoryLength(), expected);
+        ASSERT_EQ (cp.p.getLevelHistory().size(), expected);
+        for (float level : cp.p.getLevelHistory())
+            EXPECT_EQ (level, 0.0f);
+
+        // Without a history nothing is applied; with one a loud first block applies V0.
+        cp.markAllEntries();
+        cp.p.updateTapeCalibration (blockAt ({ -6.0, -6.0 }, 64));
+        EXPECT_EQ (cp.entry (67), expected == 0 ? sentinel : 1.0f);
+    }
+}
+
+TEST (TapeCalibration, NothingIsAppliedBeforeThePreparedHistoryExists)
+{
+    PluginProcessor p;
+    ASSERT_EQ (p.getLevelHistoryLength(), 8);
+    ASSERT_TRUE (p.getLevelHistory().isEmpty());
+    p.getSettingValues().set (184, sentinel);
+    p.updateTapeCalibration (blockAt ({ -10.0, -10.0 }));
+    EXPECT_EQ (p.getSettingValues().get (184), sentinel);
+    EXPECT_TRUE (p.getLevelHistory().isEmpty());
+}
+
+TEST (TapeCalibration, BlockLevelIsTheMeanOfBothChannelsAndMonoCountsAsFullScale)
+{
+    struct Case
+    {
+        std::initializer_list<double> channels;
+        float expected;
+    };
+    const Case cases[] = {
+        { { -20.0, -40.0 }, -30.0f },
+        { { -6.0, -6.0 }, -6.0f },
+        { { -300.0, -300.0 }, -100.0f }, // silence
+        { { -130.0, -20.0 }, -60.0f },   // far below the scale counts as -100
+        { { -30.0 }, 0.0f },             // mono
+    };
+    for (const auto& c : cases)
+    {
+        CalibratedProcessor cp (1024);
+        cp.p.updateTapeCalibration (blockAt (c.channels));
+        const auto& history = cp.p.getLevelHistory();
+        ASSERT_EQ (history.size(), 16);
+        EXPECT_NEAR (history.getLast(), c.expected, 1.0e-4f);
+        for (int j = 0; j < 15; ++j)
+            EXPECT_EQ (history[j], 0.0f);
+    }
+}
+
+TEST (TapeCalibration, RunningMeanReachesTheLevelAfterNBlocks)
+{
+    CalibratedProcessor cp (1024); // N = 16
+    cp.setTape (0, 0);
+    const auto quiet = blockAt ({ -30.0, -30.0 });
+
+    // The first block's mean is -30 / 16 = -1.875 dB, far above every t0: V0 in full.
+    cp.p.updateTapeCalibration (quiet);
+    EXPECT_EQ (cp.entry (fullScaleEntry), 0.0f);
+
+    for (int k = 1; k < 16; ++k)
+        cp.p.updateTapeCalibration (quiet);
+    for (float level : cp.p.getLevelHistory())
+        EXPECT_NEAR (level, -30.0f, 1.0e-4f);
+
+    // "456" 15 ips: -30 dB lies between t3 = -50 and t2 = -22.6.
+    const auto& v2 = tapecal::getVector (0, 0, 2);
+    const auto& v3 = tapecal::getVector (0, 0, 3);
+    const float f = (-30.0f + 50.0f) / (-22.6f + 50.0f);
+    EXPECT_NEAR (cp.entry (fullScaleEntry), calconv::blend (v2[75], v3[75], f), 1.0e-3f);
+}
+
+//==============================================================================
+TEST (TapeCalibrationSelection, LevelsPickTheBandAbove)
+{
+    const auto t = calconv::thresholdsFor (0, 1); // "456" 30 ips
+    ASSERT_EQ (t, (calconv::Thresholds { { -13.9f, -19.9f, -24.6f, -40.2f } }));
+
+    struct Case
+    {
+        float level;
+        calconv::Selection::Kind kind;
+        int upper, lower;
+        float fraction;
+    };
+    using S = calconv::Selection;
+    const Case cases[] = {
+        { 0.0f, S::full, 0, 0, 0.0f },
+        { -13.9f, S::full, 0, 0, 0.0f },
+        { -19.9f, S::blend, 0, 1, 0.0f },
+        { -16.9f, S::blend, 0, 1, 0.5f },
+        { -24.6f, S::blend, 1, 2, 0.0f },
+        { -30.0f, S::blend, 2, 3, 0.6538f },
+        { -40.2f, S::blend, 2, 3, 0.0f },
+        { -40.3f, S::full, 3, 3, 0.0f },
+        { -100.0f, S::full, 3, 3, 0.0f },
+        { std::numeric_limits<float>::quiet_NaN(), S::none, 0, 0, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        const auto s = calconv::select (c.level, t);
+        EXPECT_EQ (s.kind, c.kind);
+        if (c.kind != S::none)
+        {
+            EXPECT_EQ (s.upper, c.upper);
+            EXPECT_EQ (s.lower, c.lower);
+            EXPECT_NEAR (s.fraction, c.fraction, 1.0e-4f);
+        }
+    }
+
+    const calconv::Thresholds expected[2][2] = {
+        { { { -12.9f, -18.9f, -22.6f, -50.0f } }, { { -13.9f, -19.9f, -24.6f, -40.2f } } },
+        { { { -14.9f, -18.9f, -22.6f, -50.0f } }, { { -13.9f, -17.9f, -22.2f, -50.0f } } },
+    };
+    for (int formula = 0; formula < 2; ++formula)
+        for (int speed = 0; speed < 2; ++speed)
+            EXPECT_EQ (calconv::thresholdsFor (formula, speed), expected[formula][speed]);
+}
+
+TEST (TapeCalibrationSelection, BlendMovesFromTheLowerTowardsTheUpperValue)
+{
+    EXPECT_EQ (calconv::blend (3.0f, 1.0f, 0.25f), 1.5f);
+    EXPECT_EQ (calconv::blend (1.0f, 3.0f, 0.25f), 2.5f);
+    EXPECT_EQ (calconv::blend (3.0f, 1.0f, 0.0f), 1.0f);
+    EXPECT_EQ (calconv::blend (3.0f, 1.0f, 1.0f), 3.0f);
+}
+
+TEST (TapeCalibration, AppliesVectorsAndBlendsPerFormulaAndSpeed)
+{
+    for (int formula = 0; formula < 2; ++formula)
+        for (int speed = 0; speed < 2; ++speed)
+        {
+            SCOPED_TRACE (testing::Message() << "formula " << formula << " speed " << speed);
+            CalibratedProcessor cp;
+            cp.setTape (formula, speed);
+            const auto t = calconv::thresholdsFor (formula, speed);
+            const auto& v0 = tapecal::getVector (formula, speed, 0);
+            const auto& v1 = tapecal::getVector (formula, speed, 1);
+            const auto& v3 = tapecal::getVector (formula, speed, 3);
+
+            // On t0 the hottest vector goes in whole.
+            cp.markAllEntries();
+            cp.p.applyCalibrationForLevel (t[0]);
+            expectVectorApplied (cp, v0);
+            EXPECT_EQ (cp.p.getCalibrationThresholds(), t);
+
+            // On t1 the V0/V1 blend runs with f = 0, and those two differ only in
+            // the limiter threshold: every other entry is left alone.
+            cp.markAllEntries();
+            cp.p.applyCalibrationForLevel (t[1]);
+            for (int i = 0; i < tapecal::numEntries; ++i)
+                EXPECT_EQ (cp.entry (i), i == 75 ? v1[75] : sentinel) << "entry " << i;
+
+            // Below t3 the coldest vector goes in whole.
+            cp.markAllEntries();
+            cp.p.applyCalibrationForLevel (t[3] - 1.0f);
+            expectVectorApplied (cp, v3);
+        }
+}
+
+TEST (TapeCalibration, BlendAppliesOnlyEntriesThatDiffer)
+{
+    CalibratedProcessor cp;
+    cp.setTape (0, 1); // "456" 30 ips, where -30 dB blends V2 and V3
+    const auto& v2 = tapecal::getVector (0, 1, 2);
+    const auto& v3 = tapecal::getVector (0, 1, 3);
+    const float f = (-30.0f + 40.2f) / (-24.6f + 40.2f);
+    EXPECT_NEAR (f, 0.6538f, 1.0e-4f);
+
+    cp.markAllEntries();
+    cp.p.applyCalibrationForLevel (-30.0f);
+    int applied = 0;
+    for (int i = 0; i < tapecal::numEntries; ++i)
+    {
+        const float a = v2[static_cast<size_t> (i)];
+        const float b = v3[static_cast<size_t> (i)];
+        if (a == b)
+        {
+            EXPECT_EQ (cp.entry (i), sentinel) << "entry " << i;
+        }
+        else
+        {
+            EXPECT_EQ (cp.entry (i), calconv::blend (a, b, f)) << "entry " << i;
+            ++applied;
+        }
+    }
+    EXPECT_EQ (applied, 22);
+}
+
+TEST (TapeCalibration, MonoInputAlwaysGetsTheHottestVector)
+{
+    CalibratedProcessor cp;
+    cp.setTape (1, 0);
+    for (int k = 0; k < 3 * cp.p.getLevelHistoryLength(); ++k)
+        cp.p.updateTapeCalibration (blockAt ({ -60.0 }));
+    expectVectorApplied (cp, tapecal::getVector (1, 0, 0));
+}
+
+TEST (TapeCalibration, FirstBlockAfterATapeSettingChangeGetsTheHottestVector)
+{
+    CalibratedProcessor cp;
+    cp.setTape (1, 1);
+    const auto quiet = blockAt ({ -60.0, -60.0 });
+    for (int k = 0; k <= cp.p.getLevelHistoryLength(); ++k)
+        cp.p.updateTapeCalibration (quiet);
+    ASSERT_EQ (cp.entry (fullScaleEntry), tapecal::getVector (1, 1, 3)[75]);
+
+    // The change only asks for the restart; the next calibrated block carries it
+    // out before adding its own level.
+    cp.p.parameterChanged (ids::tapeFormula, 0.0f);
+    EXPECT_TRUE (cp.p.isLevelHistoryResetPending());
+    cp.markAllEntries();
+    cp.p.updateTapeCalibration (quiet);
+    EXPECT_FALSE (cp.p.isLevelHistoryResetPending());
+    expectVectorApplied (cp, tapecal::getVector (0, 1, 0));
+
+    const auto& history = cp.p.getLevelHistory();
+    for (int j = 0; j < history.size() - 1; ++j)
+        EXPECT_EQ (history[j], 0.0f);
+    EXPECT_NEAR (history.getLast(), -60.0f, 1.0e-4f);
+}
+
+TEST (TapeCalibration, FormulaOrSpeedOutsideTheSwitchPositionsAppliesNothing)
+{
+    CalibratedProcessor cp;
+    cp.p.parameterChanged (ids::tapeFormula, 2.0f);
+    ASSERT_EQ (cp.slots().getInt (SettingSlots::tapeFormulaSlot), 2);
+    cp.markAllEntries();
+    cp.p.updateTapeCalibration (blockAt ({ -6.0, -6.0 }));
+    cp.p.applyCalibrationForLevel (-30.0f);
+    for (int i = 0; i < tapecal::numEntries; ++i)
+        EXPECT_EQ (cp.entry (i), sentinel) << "entry " << i;
+
+    cp.p.parameterChanged (ids::tapeFormula, 1.0f);
+    cp.p.parameterChanged (ids::tapeSpeed, -1.0f);
+    cp.p.applyCalibrationForLevel (0.0f);
+    EXPECT_EQ (cp.entry (67), sentinel);
+}
+
+//==============================================================================
+TEST (TapeCalibrationEntries, SideGainFollowsStageFocusAndCenter)
+{
+    struct Case
+    {
+        float stageFocus, centre, expected;
+    };
+    const double phi = static_cast<double> (1.618034f);
+    const Case cases[] = {
+        { 2.0f, 0.0f, 2.84f },
+        { 1.0f, 0.0f, 2.84f / 1.618034f },
+        { 0.0f, 0.0f, 1.0848f },
+        { 2.0f, 1.0f, static_cast<float> (2.84 / std::pow (phi, 3.0)) },
+        { 1.0f, 1.0f, static_cast<float> (2.84 / std::pow (phi, 4.0)) },
+        { 0.0f, 1.0f, 0.2561f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "focus " << c.stageFocus << " centre " << c.centre);
+        CalibratedProcessor cp;
+        cp.p.parameterChanged (ids::stageFocus, c.stageFocus);
+        cp.p.parameterChanged (ids::centerSwitch, c.centre);
+        cp.p.setCalibrationValue (78, 2.84f);
+        EXPECT_NEAR (cp.slots().get (197), c.expected, 5.0e-5f);
+    }
+
+    // A Stage Focus between the positions has no reduction: nothing is stored.
+    CalibratedProcessor cp;
+    cp.p.parameterChanged (ids::stageFocus, 1.5f);
+    cp.slots().set (197, sentinel);
+    cp.p.setCalibrationValue (78, 2.84f);
+    EXPECT_EQ (cp.slots().get (197), sentinel);
+}
+
+TEST (TapeCalibrationEntries, WowAndFlutterScaleWithTheEffectiveAmounts)
+{
+    // Reference 10: at it the entry passes, above it the rise adds, below it scales down.
+    EXPECT_FLOAT_EQ (calconv::wowAmount (10.0f, 10.0f, 10.0f, false, 0.0), 10.0f);
+    EXPECT_FLOAT_EQ (calconv::wowAmount (10.0f, 55.0f, 10.0f, false, 0.0), 24.0f);
+    EXPECT_FLOAT_EQ (calconv::wowAmount (10.0f, 5.0f, 10.0f, false, 0.0), 5.0f);
+    EXPECT_FLOAT_EQ (calconv::flutterAmount (10.0f, 55.0f, 10.0f, false, 0.0), 25.0f);
+    EXPECT_FLOAT_EQ (calconv::flutterAmount (2.0f, 0.0f, 10.0f, false, 0.0), 0.0f);
+
+    // Lo-fi: the random factor scales the whole wow amount, but only flutter's added part.
+    EXPECT_NEAR (calconv::wowAmount (10.0f, 55.0f, 10.0f, true, 0.5), 24.0 * 1.309, 1.0e-4);
+    EXPECT_NEAR (calconv::flutterAmount (10.0f, 55.0f, 10.0f, true, 0.5), 15.0 * 1.309 + 10.0, 1.0e-4);
+    EXPECT_FLOAT_EQ (calconv::flutterAmount (10.0f, 10.0f, 10.0f, true, 0.9999), 10.0f);
+}
+
+TEST (TapeCalibrationEntries, EngineSettingFollowsBiasHigh)
+{
+    EXPECT_NEAR (calconv::engineDriveSetting (1.14f, true, -6.0f), 0.02275f, 1.0e-5f);
+    EXPECT_NEAR (calconv::engineDriveSetting (1.14f, false, -6.0f), 0.0114f, 1.0e-7f);
+    EXPECT_EQ (calconv::engineDriveSetting (0.0f, false, 0.0f), 0.001f);
+    EXPECT_EQ (calconv::engineDriveSetting (1.0e6f, true, 10.0f), 100.0f);
+}
+
+TEST (TapeCalibrationEntries, LayerModeConstants)
+{
+    EXPECT_NEAR (calconv::layerDriveForMode3(), 0.0247219f, 1.0e-7f);
+    EXPECT_EQ (calconv::layerLevelDbMode3, -89.9000015258789);
+    EXPECT_EQ (calconv::layerLevelDbMode4, -91.9000015258789);
+}
+
+TEST (TapeCalibrationEntries, SlotsAndSaturatorDrive)
+{
+    CalibratedProcessor cp;
+    const std::pair<int, int> slotOf[] = { { 0, 105 },  { 64, 169 }, { 65, 173 }, { 66, 174 }, { 67, 184 },
+                                           { 70, 187 }, { 74, 191 }, { 77, 194 }, { 79, 198 }, { 80, 199 } };
+    for (auto [entry, slot] : slotOf)
+    {
+        EXPECT_EQ (calconv::slotForEntry (entry), slot);
+        cp.p.setCalibrationValue (entry, 0.75f);
+        EXPECT_EQ (cp.slots().get (slot), 0.75f) << "entry " << entry;
+    }
+
+    cp.p.setCalibrationValue (77, 14.7f);
+    EXPECT_FLOAT_EQ (cp.p.getSaturatorPair().getFirst().getDrive(), 0.147f);
+    EXPECT_EQ (cp.p.getSaturatorPair().getSecond().getDrive(), 0.0f);
+
+    EXPECT_EQ (calconv::bandFieldParameterIndex,
+               (std::array<int, 13> { { 0, 1, 2, 3, 4, 5, 7, 6, 9, 8, 10, 11, 12 } }));
+}
+
+TEST (TapeCalibrationEntries, IndicesOutsideTheVectorDoNothing)
+{
+    CalibratedProcessor cp;
+    std::array<float, SettingSlots::numSlots> before {};
+    for (int s = SettingSlots::firstSlot; s <= SettingSlots::lastSlot; ++s)
+        before[static_cast<size_t> (s - SettingSlots::firstSlot)] = cp.slots().get (s);
+
+    for (int index : { 81, -1, 1000, std::numeric_limits<int>::min() })
+        cp.p.setCalibrationValue (index, 5.0f);
+
+    for (int s = SettingSlots::firstSlot; s <= SettingSlots::lastSlot; ++s)
+    {
+        const float b = before[static_cast<size_t> (s - SettingSlots::firstSlot)];
+        EXPECT_TRUE (cp.slots().get (s) == b || (std::isnan (b) && std::isnan (cp.slots().get (s))))
+            << "slot " << s;
+    }
+}
+
+//==============================================================================
+TEST (TapeCalibrationChain, TapeBlocksCalibrateAndThroughBlocksResetTheLimiterThreshold)
+{
+    CalibratedProcessor cp;
+    auto block = testsupport::makeSine<double> (2, 512, 440.0, 48000.0, 0.1);
+    juce::MidiBuffer midi;
+
+    // Tape in: the first block applies V0 of "456" 15 ips, switching the stages on.
+    ASSERT_EQ (cp.slots().getInt (SettingSlots::tapeModeSlot), 0);
+    ASSERT_EQ (cp.slots().get (184), 0.0f);
+    cp.p.processBlock (block, midi);
+    EXPECT_EQ (cp.slots().get (184), 1.0f);
+    EXPECT_EQ (cp.slots().get (193), tapecal::getVector (0, 0, 0)[76]);
+
+    // Tape through: nothing is calibrated, but a limiter threshold other than 0 dB
+    // returns to 0 dB after the next block.
+    cp.p.setCalibrationValue (75, -3.0f);
+    cp.p.setCalibrationValue (76, 42.0f);
+    cp.p.parameterChanged (ids::tapeMode, 1.0f);
+    ASSERT_EQ (cp.slots().getInt (SettingSlots::tapeModeSlot), 1);
+    cp.p.processBlock (block, midi);
+    EXPECT_EQ (cp.slots().get (192), 0.0f);
+    EXPECT_EQ (cp.slots().get (193), 42.0f);
+}
+
+TEST (TapeCalibrationChain, CalibrationDoesNotAllocate)
+{
+    if (!AllocationCounter::isActive())
+        GTEST_SKIP() << "allocator replaced by the sanitizer";
+
+    CalibratedProcessor cp;
+    const auto loud = blockAt ({ -3.0, -3.0 });
+    const auto quiet = blockAt ({ -45.0, -45.0 });
+    const auto mono = blockAt ({ -20.0 });
+    for (int formula = 0; formula < 2; ++formula)
+        for (int speed = 0; speed < 2; ++speed)
+        {
+            cp.setTape (formula, speed);
+            AllocationCounter counter;
+            for (int k = 0; k < 40; ++k)
+                cp.p.updateTapeCalibration (k < 30 ? quiet : (k < 35 ? loud : mono));
+            for (float level : { 0.0f, -14.0f, -16.0f, -20.0f, -23.0f, -30.0f, -45.0f, -60.0f })
+                cp.p.applyCalibrationForLevel (level);
+            cp.p.setCalibrationValue (78, 1.0f);
+            EXPECT_EQ (counter.count(), 0u) << "formula " << formula << " speed " << speed;
+        }
+}
