@@ -89,6 +89,8 @@ void PluginProcessor::setCalibrationValue (int index, float value) noexcept
         const int field = index % tapecal::fieldsPerBand;
         if (field == tapecal::fieldActive)
             updateLatency();
+        bands[static_cast<size_t> (index / tapecal::fieldsPerBand)].setParameter (
+            calconv::bandFieldParameterIndex[static_cast<size_t> (field)], value);
         return;
     }
 
@@ -100,11 +102,17 @@ void PluginProcessor::setCalibrationValue (int index, float value) noexcept
             const bool lofi = settingValues.get (212) != 0.0f;
             const double jitter = lofi ? jitterValue (100.0) : 0.0;
             const float reference = settingValues.get (221);
-            const float amount = index == 65
-                                     ? calconv::wowAmount (value, settingValues.get (224), reference, lofi, jitter)
-                                     : calconv::flutterAmount (value, settingValues.get (226), reference, lofi,
-                                                               jitter);
-            juce::ignoreUnused (amount);
+            if (index == 65)
+            {
+                modulationUnit1.setDepthPercent (
+                    calconv::wowAmount (value, settingValues.get (224), reference, lofi, jitter));
+            }
+            else
+            {
+                modulationUnit1.setRatePercent (
+                    calconv::flutterAmount (value, settingValues.get (226), reference, lofi, jitter));
+            }
+            modulationUnit1.updateMapping();
             break;
         }
 
@@ -113,18 +121,32 @@ void PluginProcessor::setCalibrationValue (int index, float value) noexcept
 
         case 70:
         {
-            const float setting =
-                calconv::engineDriveSetting (value, settingValues.get (218) != 0.0f, settingValues.get (220));
-            juce::ignoreUnused (setting);
+            saturationEngine.setParameter (
+                35, calconv::engineDriveSetting (value, settingValues.get (218) != 0.0f, settingValues.get (220)));
             break;
         }
 
         case 71:
+        {
+            const bool off = settingValues.get (188) == 0.0f;
+            tonePeakFilter->setBypassed (off);
+            toneHighPass->setBypassed (off);
+            updateToneSection (0.0f, -1.0f);
+            break;
+        }
+
         case 72:
         case 73: updateToneSection (0.0f, -1.0f); break;
 
         case 75:
-        case 76: break;
+            limiter->thresholdDb = static_cast<double> (value);
+            limiter->update();
+            break;
+
+        case 76:
+            limiter->releaseMs = static_cast<double> (value);
+            limiter->update();
+            break;
 
         case 77: saturatorPair.setDrive (value / 100.0f); break;
 

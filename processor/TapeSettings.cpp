@@ -44,6 +44,12 @@ void PluginProcessor::applyTapeSettings() noexcept
         speedGainIn->setTarget (std::pow (10.0f, -0.225f));
         speedGainOut->setTarget (std::pow (10.0f, 0.225f));
     }
+
+    // "456" at 15 ips lifts the top end by 0.138 dB; every other tape is flat here.
+    const bool lift = settingValues.getInt (SettingSlots::tapeFormulaSlot) == 0
+                      && settingValues.getInt (SettingSlots::tapeSpeedSlot) == 0;
+    outputShelf.setGain (lift ? 1.01601f : 1.0f);
+    outputShelf.updateCoefficients();
 }
 
 void PluginProcessor::startDimTransition()

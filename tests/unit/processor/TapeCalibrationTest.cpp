@@ -401,6 +401,92 @@ TEST (TapeCalibrationEntries, SlotsAndSaturatorDrive)
                (std::array<int, 13> { { 0, 1, 2, 3, 4, 5, 7, 6, 9, 8, 10, 11, 12 } }));
 }
 
+TEST (TapeCalibrationEntries, BandEntriesReachTheirBandsThroughTheFieldMapping)
+{
+    CalibratedProcessor cp;
+    for (int i = 0; i < tapecal::numBandEntries; ++i)
+        cp.p.setCalibrationValue (i, 1000.0f + static_cast<float> (i));
+
+    // The vectors store release before attack and knee before ratio.
+    const int parameterOfField[] = { SubProcessor::active,      SubProcessor::frequency,
+                                     SubProcessor::q,           SubProcessor::gainDb,
+                                     SubProcessor::dynamicMode, SubProcessor::thresholdDb,
+                                     SubProcessor::releaseMs,   SubProcessor::attackMs,
+                                     SubProcessor::kneeDb,      SubProcessor::ratio,
+                                     SubProcessor::sideChainLowPassHz, SubProcessor::sideChainHighPassHz,
+                                     SubProcessor::solo };
+    for (int i = 0; i < tapecal::numBandEntries; ++i)
+    {
+        EXPECT_EQ (cp.p.getBand (i / 13).getParameter (parameterOfField[i % 13]), 1000.0f + static_cast<float> (i))
+            << "entry " << i;
+        EXPECT_EQ (cp.slots().get (105 + i), 1000.0f + static_cast<float> (i));
+    }
+}
+
+TEST (TapeCalibrationEntries, WowAndFlutterEntriesDriveTheSlowUnit)
+{
+    struct Case
+    {
+        float wow, flutter, expectedWow, expectedFlutter;
+    };
+    const Case cases[] = { { 10.0f, 10.0f, 10.0f, 2.0f }, { 55.0f, 55.0f, 24.0f, 5.0f }, { 5.0f, 0.0f, 5.0f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.wow);
+        CalibratedProcessor cp;
+        cp.p.parameterChanged (ids::wow, c.wow);
+        cp.p.parameterChanged (ids::flutter, c.flutter);
+        cp.p.setCalibrationValue (65, 10.0f);
+        cp.p.setCalibrationValue (66, 2.0f);
+        EXPECT_FLOAT_EQ (cp.p.getModulationUnit1().getDepthPercent(), c.expectedWow);
+        EXPECT_FLOAT_EQ (cp.p.getModulationUnit1().getRatePercent(), c.expectedFlutter);
+        EXPECT_EQ (cp.slots().get (173), 10.0f);
+        EXPECT_EQ (cp.slots().get (174), 2.0f);
+        // The unit driven by the Wow and Flutter controls is left alone.
+        EXPECT_FLOAT_EQ (cp.p.getModulationUnit2().getDepthPercent(), c.wow);
+    }
+
+    // With Lo-fi on the wow amount carries a random lift of up to 61.8 %.
+    CalibratedProcessor cp;
+    cp.p.parameterChanged (ids::lofiSwitch, 1.0f);
+    cp.p.setCalibrationValue (65, 10.0f);
+    EXPECT_GE (cp.p.getModulationUnit1().getDepthPercent(), 10.0f);
+    EXPECT_LT (cp.p.getModulationUnit1().getDepthPercent(), 16.18f);
+}
+
+TEST (TapeCalibrationEntries, EngineLimiterAndToneTargets)
+{
+    CalibratedProcessor cp;
+
+    // Engine setting 35 from entry 70, lifted by the Bias HI range while Bias HI is on.
+    cp.p.parameterChanged (ids::biasHighSwitch, 1.0f);
+    cp.p.parameterChanged (ids::biasHigh, -6.0f);
+    cp.p.setCalibrationValue (70, 1.14f);
+    EXPECT_NEAR (cp.p.getSaturationEngine().getSetting (35), 0.02275f, 1.0e-5f);
+    EXPECT_EQ (cp.slots().get (187), 1.14f);
+    cp.p.parameterChanged (ids::biasHighSwitch, 0.0f);
+    cp.p.setCalibrationValue (70, 1.14f);
+    EXPECT_NEAR (cp.p.getSaturationEngine().getSetting (35), 0.0114f, 1.0e-7f);
+
+    cp.p.setCalibrationValue (75, -4.6f);
+    cp.p.setCalibrationValue (76, 3.3f);
+    EXPECT_EQ (cp.p.getLimiter().thresholdDb, static_cast<double> (-4.6f));
+    EXPECT_EQ (cp.p.getLimiter().releaseMs, static_cast<double> (3.3f));
+    EXPECT_EQ (cp.p.getLimiter().limiter.thresholdDb, static_cast<double> (-4.6f));
+
+    cp.p.setCalibrationValue (71, 0.0f);
+    EXPECT_TRUE (cp.p.getTonePeakFilter().isBypassed());
+    EXPECT_TRUE (cp.p.getToneHighPass().isBypassed());
+    cp.p.setCalibrationValue (71, 1.0f);
+    EXPECT_FALSE (cp.p.getTonePeakFilter().isBypassed());
+    EXPECT_FALSE (cp.p.getToneHighPass().isBypassed());
+
+    // The tone section follows its base frequency entry.
+    cp.p.setCalibrationValue (72, 21.7f);
+    EXPECT_FLOAT_EQ (cp.p.getTonePeakFilter().getFrequency (0), 21.7f);
+    EXPECT_FLOAT_EQ (cp.p.getToneHighPass().getFrequency (0), 0.2f * 21.7f);
+}
+
 TEST (TapeCalibrationEntries, IndicesOutsideTheVectorDoNothing)
 {
     CalibratedProcessor cp;

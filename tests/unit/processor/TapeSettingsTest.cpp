@@ -123,6 +123,20 @@ TEST (TapeSettings, SpeedSetsTheMakeUpGainTargets)
     EXPECT_NEAR (out.getTarget(), 1.678804, 1.0e-6);
 }
 
+TEST (TapeSettings, OutputShelfLiftsOnlyFormula456At15Ips)
+{
+    PreparedProcessor pp (false);
+    for (int formula : { 1, 0 })
+        for (int speed : { 1, 0 })
+        {
+            pp.p.parameterChanged (ids::tapeFormula, static_cast<float> (formula));
+            pp.p.parameterChanged (ids::tapeSpeed, static_cast<float> (speed));
+            const float expected = formula == 0 && speed == 0 ? 1.01601f : 1.0f;
+            EXPECT_EQ (pp.p.getOutputShelf().getGain (0), expected) << formula << " " << speed;
+            EXPECT_EQ (pp.p.getOutputShelf().getGain (1), expected);
+        }
+}
+
 //==============================================================================
 TEST (AudioDimming, FadesDownAppliesAtTheFloorAndFadesBackUp)
 {
