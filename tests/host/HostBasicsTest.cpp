@@ -85,6 +85,10 @@ TEST (Host, FloatAndDoubleProcessingAgreeToFloatRounding)
     d.prepare (48000.0, 512, true);
     EXPECT_TRUE (d.plugin().isUsingDoublePrecision());
 
+    // Preparing re-applies the tape switches through the audio-dimming fade (ten
+    // 30 ms timer steps); both instances must be out of it before they compare.
+    testhost::pumpMessages (600);
+
     for (int block = 0; block < 4; ++block)
     {
         auto fb = sine<float> (2, 512, 997.0, 48000.0);
