@@ -159,13 +159,7 @@ inline bool sideGainDb (float v, float stageFocus, float centre, float& result) 
     return true;
 }
 
-// Saturation layer modes 3 and 4: drive and level in dB. Mode 3 runs the layer a
-// golden ratio softer and 2 dB louder than mode 4.
-inline constexpr double layerDriveBase = 0.04;
-inline float layerDriveForMode3() noexcept
-{
-    return static_cast<float> (layerDriveBase / static_cast<double> (1.618f));
-}
+// Saturation layer levels in dB of modes 3 and 4, the single-precision values widened.
 inline constexpr double layerLevelDbMode3 = static_cast<double> (-89.9f);
 inline constexpr double layerLevelDbMode4 = static_cast<double> (-91.9f);
 } // namespace calconv

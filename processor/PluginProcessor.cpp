@@ -91,6 +91,11 @@ void PluginProcessor::timerCallback (int timerID)
 {
     switch (timerID)
     {
+        case 1:
+            // The preset bar's modified mark, written once however many changes came in.
+            if (redDotPending.exchange (false))
+                setStateTreeValue (juce::var (1), ids::redDotState, ids::extraSection);
+            break;
         case 8:
             // Carries out a dimming transition asked for off the message thread.
             if (dimTransitionRequested.exchange (false))

@@ -117,6 +117,17 @@ void PluginProcessor::setCalibrationValue (int index, float value) noexcept
         }
 
         case 69:
+            // Modes 3 and 4 also set the layer: mode 3 a golden ratio softer and 2 dB louder.
+            if (value == 3.0f)
+            {
+                layerSaturator->setDrive (static_cast<float> (layerDriveBase / static_cast<double> (1.618f)));
+                layerLevelDb = calconv::layerLevelDbMode3;
+            }
+            else if (value == 4.0f)
+            {
+                layerSaturator->setDrive (static_cast<float> (layerDriveBase));
+                layerLevelDb = calconv::layerLevelDbMode4;
+            }
             break;
 
         case 70:

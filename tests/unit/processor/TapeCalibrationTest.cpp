@@ -374,11 +374,27 @@ TEST (TapeCalibrationEntries, EngineSettingFollowsBiasHigh)
     EXPECT_EQ (calconv::engineDriveSetting (1.0e6f, true, 10.0f), 100.0f);
 }
 
-TEST (TapeCalibrationEntries, LayerModeConstants)
+TEST (TapeCalibrationEntries, LayerModesThreeAndFourSetTheLayer)
 {
-    EXPECT_NEAR (calconv::layerDriveForMode3(), 0.0247219f, 1.0e-7f);
-    EXPECT_EQ (calconv::layerLevelDbMode3, -89.9000015258789);
-    EXPECT_EQ (calconv::layerLevelDbMode4, -91.9000015258789);
+    CalibratedProcessor cp;
+    auto& layer = cp.p.getLayerSaturator();
+
+    cp.p.setCalibrationValue (69, 3.0f);
+    EXPECT_NEAR (layer.getDrive(), 0.0247219f, 1.0e-7f);
+    EXPECT_EQ (cp.p.getLayerLevelDb(), -89.9000015258789);
+
+    cp.p.setCalibrationValue (69, 4.0f);
+    EXPECT_EQ (layer.getDrive(), 0.04f);
+    EXPECT_EQ (cp.p.getLayerLevelDb(), -91.9000015258789);
+
+    // Other modes only store the slot.
+    for (float mode : { 0.0f, 2.0f, 5.0f, 3.5f })
+    {
+        cp.p.setCalibrationValue (69, mode);
+        EXPECT_EQ (cp.slots().get (186), mode);
+        EXPECT_EQ (layer.getDrive(), 0.04f);
+        EXPECT_EQ (cp.p.getLayerLevelDb(), -91.9000015258789);
+    }
 }
 
 TEST (TapeCalibrationEntries, SlotsAndSaturatorDrive)

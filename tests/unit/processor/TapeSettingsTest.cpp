@@ -272,3 +272,35 @@ TEST (AudioDimming, DimsOnlyTapeBlocksOfRealtimeProcessing)
     ASSERT_LT (pp.p.getDimGain(), 0.51f);
     EXPECT_NEAR (pp.processedLevelDb(), inputLevelDb, 1.0);
 }
+
+//==============================================================================
+TEST (ModifiedMark, Timer1WritesTheMarkOnceAfterParameterChanges)
+{
+    PluginProcessor p;
+    const auto mark = [&p] { return p.getStateTreeValue (ids::redDotState, ids::extraSection); };
+
+    // Timer 1 runs while the preset bar watches for changes.
+    p.startTimer (1, 1000);
+    p.timerCallback (1);
+    EXPECT_EQ (mark().toString(), PluginProcessor::missingStateValue);
+
+    p.parameterChanged (ids::wow, 20.0f);
+    p.parameterChanged (ids::flutter, 30.0f);
+    p.parameterChanged (ids::tapeSpeed, 1.0f);
+    EXPECT_TRUE (p.isRedDotPending());
+    p.timerCallback (1);
+    EXPECT_TRUE (mark().isInt());
+    EXPECT_EQ (static_cast<int> (mark()), 1);
+    EXPECT_FALSE (p.isRedDotPending());
+
+    // No change since the last tick: nothing is written.
+    p.setStateTreeValue (0, ids::redDotState, ids::extraSection);
+    p.timerCallback (1);
+    EXPECT_EQ (static_cast<int> (mark()), 0);
+
+    // The timer keeps running; with it stopped changes no longer mark the preset.
+    EXPECT_TRUE (p.isTimerRunning (1));
+    p.stopTimer (1);
+    p.parameterChanged (ids::wow, 25.0f);
+    EXPECT_FALSE (p.isRedDotPending());
+}
