@@ -81,11 +81,7 @@ TEST (HostPresets, NewInstanceStartsFromTheDefaultPreset)
 
     HostedPlugin second;
     ASSERT_TRUE (second.isLoaded()) << second.getError();
-    // Hosted VST3 parameters carry numeric IDs: find it by its name.
-    juce::AudioProcessorParameter* polarity = nullptr;
-    for (auto* p : second.plugin().getParameters())
-        if (p->getName (100) == "Polarity Flip")
-            polarity = p;
+    auto* polarity = second.parameter ("qx_r573_pol_btn");
     ASSERT_NE (polarity, nullptr);
     EXPECT_EQ (polarity->getValue(), 1.0f);
 }
