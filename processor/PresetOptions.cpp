@@ -19,9 +19,9 @@ void appendOptionEntry (juce::XmlElement& document, const juce::String& section,
     entry->setAttribute ("value", value);
 }
 
-// Holds presetFileLock while it waits for it, giving up when the running pool
-// job is asked to stop, so a processor being destroyed is never kept waiting
-// on another instance's long rewrite.
+// Takes presetFileLock by polling, and gives up when the pool job running on
+// this thread is asked to stop, so a processor being destroyed is never kept
+// waiting on another instance's long rewrite.
 class JobAwarePresetLock
 {
 public:
