@@ -108,6 +108,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     prepareFilters (processSpec);
     prepareLoFi (processSpec);
 
+    readDefaultPresetOptions();
+
     speedGainIn->setCurrentAndTarget (static_cast<float> (std::pow (10.0, -0.45)));
     speedGainOut->setCurrentAndTarget (static_cast<float> (std::pow (10.0, 0.45)));
 

@@ -186,8 +186,9 @@ void PluginProcessor::applyHissDim (float v)
 
     // Every preset file learns the new value through the option job, as the
     // stored option (value + 1) of "EXTRA"; the job is queued on the pool.
+    // The job allocates, on whatever thread changed the parameter.
     const double optionValue = static_cast<double> (globalHissDim.load() + 1.0f);
-    juce::ignoreUnused (optionValue);
+    queueGlobalOptionJob (optionValue, ids::hissDim);
 }
 
 void PluginProcessor::applyLowShelfGain (float v)

@@ -30,6 +30,8 @@ PluginProcessor::PluginProcessor()
     for (const auto& id : parameterIDs)
         parameters.addParameterListener (id, this);
 
+    loadInitialPreset();
+
     startTimer (8, 10);
 
     setProcessingPrecision (juce::AudioProcessor::doublePrecision);

@@ -21,6 +21,7 @@
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
+#include "processor/PresetFolder.h"
 #include "processor/SettingSlots.h"
 
 #include <array>
@@ -180,6 +181,21 @@ public:
     bool isHostPlaying() const noexcept { return hostIsPlaying; }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
     juce::ThreadPool& getPool() noexcept { return pool; }
+    const PresetFolder& getPresetFolder() const noexcept { return presetFolder; }
+    juce::MemoryBlock& getAbStateA() noexcept { return abStateA; }
+    juce::MemoryBlock& getAbStateB() noexcept { return abStateB; }
+    int getAbCurrentSlot() const noexcept { return abCurrentSlot; }
+    void setAbCurrentSlot (int slot) noexcept { abCurrentSlot = slot; }
+
+    // Options kept in the preset files. The getter answers the stored text, or
+    // the integer -1 when the Default holds no such entry.
+    juce::var getDefaultPresetOption (juce::String id, juce::String section);
+    void setDefaultPresetOption (juce::var value, juce::String id, juce::String section);
+    // Runs on a pool thread, from SetGlobalOptionJob only.
+    void writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section,
+                                     juce::var initialValue);
+    // Queues a SetGlobalOptionJob that writes an "EXTRA" option into every preset file.
+    void queueGlobalOptionJob (juce::var newValue, const juce::String& id);
 
     //==============================================================================
     // Meters. Measurements run on the audio thread; the editor reads on the message
@@ -307,12 +323,15 @@ private:
     void advancePeakMeters() noexcept;
     void stepDimmingDown();
     void stepDimmingUp();
+    void loadInitialPreset();
+    void readDefaultPresetOptions();
 
     //==============================================================================
     juce::StringArray parameterIDs;
     SettingSlots settingValues;
     juce::String wrapperTypeName;
     juce::String operatingSystemName;
+    PresetFolder presetFolder;
     std::atomic<bool> redDotPending { false };
     juce::MemoryBlock abStateB, abStateA;
     int abCurrentSlot = 0;

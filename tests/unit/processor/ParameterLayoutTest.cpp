@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/PresetTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,9 @@ TEST (ParameterLayout, SteppedAndCentredRanges)
 
 TEST (ParameterLayout, HissDimDefaultFollowsTheModuleValue)
 {
+    // A new instance loads the Default preset, whose Hiss Dim value would win
+    // over the default: start where no Default exists yet.
+    testsupport::ScopedDocumentsFolder docs;
     const float saved = globalHissDim.load();
 
     globalHissDim.store (1.0f);

@@ -116,11 +116,13 @@ TEST (StateBlob, ProcessorBlobLayout)
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     EXPECT_TRUE (text.contains ("<PARAM id=\"qx_r573_wowperc_sldr\" value=\"10.0\"/>")) << text;
 
-    // A fresh processor: 35 "PARAM" children, no "EXTRA" child.
+    // A fresh processor starts from the Default preset: the 35 "PARAM" children come
+    // first, then the preset's "EXTRA" children, its name among them.
     const auto summary = childSummary (p);
-    EXPECT_EQ (summary.size(), 35);
-    for (const auto& s : summary)
-        EXPECT_TRUE (s.startsWith ("PARAM:")) << s;
+    ASSERT_GE (summary.size(), 36);
+    for (int i = 0; i < summary.size(); ++i)
+        EXPECT_TRUE (summary[i].startsWith (i < 35 ? "PARAM:" : "EXTRA:")) << i << " " << summary[i];
+    EXPECT_TRUE (summary.contains ("EXTRA:qx_r573_presetname"));
 }
 
 TEST (StateBlob, AcceptAndIgnoreRules)

@@ -13,10 +13,12 @@ int countEntries (PluginProcessor& p, const juce::String& id)
 }
 } // namespace
 
-TEST (StateTreeValue, FreshProcessorHasNoEntries)
+TEST (StateTreeValue, FreshProcessorHoldsOnlyTheDefaultPresetsEntries)
 {
     PluginProcessor p;
-    for (const char* id : { ids::presetName, ids::presetIndex, ids::redDotState, ids::version, ids::windowWidth,
+    // The start-up chain loads the Default preset, which carries its name.
+    EXPECT_EQ (p.getStateTreeValue (ids::presetName, ids::extraSection).toString(), "Default");
+    for (const char* id : { ids::redDotState, ids::version, ids::windowWidth,
                             ids::expandFx, ids::meterTheme, ids::vuScrew, ids::rawInput, ids::ioLink, ids::bypass })
     {
         const auto v = p.getStateTreeValue (id, ids::extraSection);
@@ -34,15 +36,16 @@ TEST (StateTreeValue, SetAddsOnceThenEditsInPlace)
     auto& undo = p.getUndoManager();
     undo.clearUndoHistory();
 
+    const int before = p.getParameterTree().state.getNumChildren();
     p.setStateTreeValue (1, ids::redDotState, ids::extraSection);
     const auto added = p.getStateTreeValue (ids::redDotState, ids::extraSection);
     EXPECT_TRUE (added.isInt()); // as stored until a save and load
     EXPECT_EQ (static_cast<int> (added), 1);
-    EXPECT_EQ (p.getParameterTree().state.getNumChildren(), 36);
+    EXPECT_EQ (p.getParameterTree().state.getNumChildren(), before + 1);
     EXPECT_TRUE (undo.canUndo());
 
     // Appended last, with "id" then "value".
-    const auto last = p.getParameterTree().state.getChild (35);
+    const auto last = p.getParameterTree().state.getChild (before);
     EXPECT_EQ (last.getType().toString(), "EXTRA");
     EXPECT_EQ (last.getPropertyName (0).toString(), "id");
     EXPECT_EQ (last.getPropertyName (1).toString(), "value");
@@ -55,7 +58,7 @@ TEST (StateTreeValue, SetAddsOnceThenEditsInPlace)
 
     // Looking up needs a child whose type is exactly the section.
     EXPECT_EQ (p.getStateTreeValue (ids::redDotState, "extra").toString(), "Invalid Tree!!");
-    EXPECT_EQ (p.getStateTreeValue (ids::presetName, ids::extraSection).toString(), "Invalid Tree!!");
+    EXPECT_EQ (p.getStateTreeValue (ids::vuScrew, ids::extraSection).toString(), "Invalid Tree!!");
 
     // Every matching entry is set; the lookup reads the first.
     p.setStateTreeValue ("x", "second", ids::extraSection);

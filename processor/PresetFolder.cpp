@@ -1,0 +1,249 @@
+#include "processor/PresetFolder.h"
+
+#include "processor/DocumentsFolder.h"
+#include "processor/Identifiers.h"
+#include "processor/ModuleGlobals.h"
+#include "processor/PluginProcessor.h"
+
+#include <limits>
+#include <tuple>
+
+namespace
+{
+const juce::String defaultPresetFileName = juce::String ("Default") + ids::presetExtension;
+
+juce::File presetFolderBelow (const juce::File& documents)
+{
+    // An unnamed documents folder gives no preset folder rather than a relative path.
+    if (documents == juce::File())
+        return {};
+    return documents.getChildFile (juce::String (ids::companyName) + "/" + ids::productName + "/Presets");
+}
+
+bool isHidden (const juce::File& file)
+{
+    return file.getFileName().startsWithChar ('.');
+}
+
+bool isEntry (const juce::XmlElement& child, const char* id)
+{
+    return child.getTagName().equalsIgnoreCase (ids::extraSection) &&
+           child.getStringAttribute ("id").equalsIgnoreCase (id);
+}
+} // namespace
+
+PresetFolder::PresetFolder() : folder (presetFolderBelow (getCommonDocumentsFolder())) {}
+
+PresetFolder::PresetFolder (juce::File presetFolder) : folder (std::move (presetFolder)) {}
+
+juce::File PresetFolder::getDefaultPresetPath() const
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile (defaultPresetFileName);
+}
+
+juce::Array<juce::File> PresetFolder::listFiles() const
+{
+    if (!folder.isDirectory())
+        return {};
+    // Links are not followed, so a link to another folder never brings files
+    // outside this one under the passes' deletes and rewrites.
+    return folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + ids::presetExtension,
+                                  juce::File::FollowSymlinks::no);
+}
+
+juce::Array<juce::File> PresetFolder::findPresetFiles() const
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    // Hidden files are the temporaries of writes that never finished. A young
+    // one may belong to another process writing right now, so it is left alone
+    // until it is old enough to be a leftover.
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : listFiles())
+        if (isHidden (file) &&
+            (now - file.getLastModificationTime()).inMilliseconds() >= hiddenFileMinimumAgeMs)
+            file.deleteFile();
+
+    auto files = listFiles();
+    files.removeIf ([] (const juce::File& f) { return isHidden (f); });
+    return files;
+}
+
+juce::Array<juce::File> PresetFolder::ensureDefaultPreset (juce::Array<juce::File> files,
+                                                           PluginProcessor& processor) const
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    for (const auto& file : files)
+        if (isDefaultPreset (file))
+            return files;
+
+    const auto file = getDefaultPresetPath();
+
+    // Written in one go through a temporary file: a failed write leaves no
+    // empty Default behind that later runs would take as the real one.
+    if (file != juce::File() && file.getParentDirectory().createDirectory().wasOk())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        writeBlob (file, state);
+    }
+
+    files.add (file);
+    return files;
+}
+
+juce::Array<juce::File> PresetFolder::moveDefaultFirst (juce::Array<juce::File> files)
+{
+    // Case variants of the Default's name can exist side by side. Every caller
+    // must pick the same one whatever order the directory lists them in: the
+    // shallowest wins, then the exact spelling, then the smaller path.
+    const auto rank = [] (const juce::File& f)
+    {
+        const auto path = f.getFullPathName();
+        int depth = 0;
+        for (auto c : path)
+            depth += c == juce::File::getSeparatorChar() ? 1 : 0;
+        return std::make_tuple (depth, f.getFileName() == defaultPresetFileName ? 0 : 1, path);
+    };
+
+    int chosen = -1;
+    for (int i = 0; i < files.size(); ++i)
+        if (isDefaultPreset (files.getReference (i)) &&
+            (chosen < 0 || rank (files.getReference (i)) < rank (files.getReference (chosen))))
+            chosen = i;
+
+    if (chosen > 0)
+        files.swap (0, chosen);
+    return files;
+}
+
+juce::Array<juce::File> PresetFolder::sortPresetFiles (juce::Array<juce::File> files)
+{
+    const int n = files.size();
+    if (n < 3)
+        return files;
+
+    // Entry 0 is the Default and stays in front.
+    for (int pass = 0; pass < n - 2; ++pass)
+        for (int j = 2; j < n; ++j)
+            if (getSortKey (files.getReference (j - 1))
+                    .compareIgnoreCase (getSortKey (files.getReference (j))) >= 0)
+                files.swap (j - 1, j);
+    return files;
+}
+
+juce::Array<juce::File> PresetFolder::renumberPresetIndices (juce::Array<juce::File> files)
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& file = files.getReference (i);
+        auto document = readDocument (file);
+        if (document == nullptr)
+            continue;
+
+        // Only files that already carry an index get a new one.
+        if (hasStateRoot (*document))
+            for (auto* child : document->getChildIterator())
+                if (isEntry (*child, ids::presetIndex))
+                    child->setAttribute ("value", juce::String (i));
+
+        writeDocument (file, *document);
+    }
+    return files;
+}
+
+juce::Array<juce::File> PresetFolder::syncPresetNames (juce::Array<juce::File> files)
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    for (const auto& file : files)
+    {
+        auto document = readDocument (file);
+        if (document == nullptr)
+            continue;
+
+        if (hasStateRoot (*document))
+        {
+            const auto name = getBaseName (file);
+            bool found = false;
+            for (auto* child : document->getChildIterator())
+            {
+                if (isEntry (*child, ids::presetName))
+                {
+                    child->setAttribute ("value", name);
+                    found = true;
+                }
+            }
+
+            if (!found)
+            {
+                auto* entry = document->createNewChildElement (ids::extraSection);
+                entry->setAttribute ("id", ids::presetName);
+                entry->setAttribute ("value", name);
+            }
+        }
+
+        writeDocument (file, *document);
+    }
+    return files;
+}
+
+std::unique_ptr<juce::XmlElement> PresetFolder::readXmlFromBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return {};
+    // The host's state reader: "VC2!", a positive length, then that much UTF-8 XML at most.
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+//==============================================================================
+bool PresetFolder::isDefaultPreset (const juce::File& file)
+{
+    return file.getFileName().equalsIgnoreCase (defaultPresetFileName);
+}
+
+juce::String PresetFolder::getBaseName (const juce::File& file)
+{
+    return file.getFileName().dropLastCharacters (ids::presetExtensionLength);
+}
+
+juce::String PresetFolder::getSortKey (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    return dot > 0 ? name.substring (0, dot) : name;
+}
+
+std::unique_ptr<juce::XmlElement> PresetFolder::readDocument (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes) || bytes.getSize() == 0 ||
+        bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return {};
+    return readXmlFromBlob (bytes.getData(), static_cast<int> (bytes.getSize()));
+}
+
+bool PresetFolder::writeDocument (const juce::File& file, const juce::XmlElement& document)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (document, blob);
+    return writeBlob (file, blob);
+}
+
+bool PresetFolder::writeBlob (const juce::File& file, const juce::MemoryBlock& blob)
+{
+    // A folder that cannot take the temporary file makes the write fail quietly;
+    // an empty block would delete the file instead of writing it.
+    const auto parent = file.getParentDirectory();
+    if (blob.isEmpty() || !parent.isDirectory() || !parent.hasWriteAccess())
+        return false;
+    return file.replaceWithData (blob.getData(), blob.getSize());
+}
+
+bool PresetFolder::hasStateRoot (const juce::XmlElement& document)
+{
+    return document.getTagName().equalsIgnoreCase (ids::productCode);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class PluginProcessor;
+
+// The folder that holds the preset files of every instance, and the list passes
+// that the processor's start-up chain, the preset bar and the option functions
+// run over it. Each preset file is a state blob. Callers hold presetFileLock
+// across a chain; every pass also takes it (the lock is re-entrant).
+class PresetFolder
+{
+public:
+    // The shared folder below the documents folder.
+    PresetFolder();
+    // Any other folder (tests use fresh temporary ones).
+    explicit PresetFolder (juce::File presetFolder);
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    // Where the Default preset goes when it has to be created.
+    juce::File getDefaultPresetPath() const;
+
+    // Every preset file below the folder, subfolders included, in directory
+    // order. Hidden leftovers of interrupted writes are deleted on the way.
+    juce::Array<juce::File> findPresetFiles() const;
+
+    // Creates the Default preset from the processor's current state when the
+    // list holds none, and appends it.
+    juce::Array<juce::File> ensureDefaultPreset (juce::Array<juce::File> files,
+                                                 PluginProcessor& processor) const;
+
+    static juce::Array<juce::File> moveDefaultFirst (juce::Array<juce::File> files);
+    static juce::Array<juce::File> sortPresetFiles (juce::Array<juce::File> files);
+    static juce::Array<juce::File> renumberPresetIndices (juce::Array<juce::File> files);
+    static juce::Array<juce::File> syncPresetNames (juce::Array<juce::File> files);
+
+    // The document of a state blob, or nothing when the bytes are not one.
+    static std::unique_ptr<juce::XmlElement> readXmlFromBlob (const void* data, int sizeInBytes);
+
+    //==============================================================================
+    static bool isDefaultPreset (const juce::File& file);
+    // The file name without the preset extension.
+    static juce::String getBaseName (const juce::File& file);
+    // The file name before its last dot.
+    static juce::String getSortKey (const juce::File& file);
+
+    // The document of a preset file, or nothing when it cannot be read or is not a state blob.
+    static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
+    // Stores the document as a state blob through a hidden temporary file and a rename.
+    static bool writeDocument (const juce::File& file, const juce::XmlElement& document);
+    static bool writeBlob (const juce::File& file, const juce::MemoryBlock& blob);
+    static bool hasStateRoot (const juce::XmlElement& document);
+
+    // Hidden files younger than this may be another process's write in progress.
+    static constexpr juce::int64 hiddenFileMinimumAgeMs = 60000;
+
+private:
+    juce::Array<juce::File> listFiles() const;
+
+    juce::File folder;
+};

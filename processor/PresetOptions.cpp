@@ -1,0 +1,176 @@
+#include "processor/PluginProcessor.h"
+#include "processor/SetGlobalOptionJob.h"
+
+namespace
+{
+// An option entry: the section's tag (any case) and the identifier, exactly,
+// as the first attribute.
+bool isOptionEntry (const juce::XmlElement& child, const juce::String& id, const juce::String& section)
+{
+    return child.getTagName().equalsIgnoreCase (section) && child.getNumAttributes() > 0 &&
+           child.getAttributeValue (0) == id;
+}
+
+void appendOptionEntry (juce::XmlElement& document, const juce::String& section, const juce::String& id,
+                        const juce::String& value)
+{
+    auto* entry = document.createNewChildElement (section);
+    entry->setAttribute ("id", id);
+    entry->setAttribute ("value", value);
+}
+
+// Takes presetFileLock by polling, and gives up when the pool job running on
+// this thread is asked to stop, so a processor being destroyed is never kept
+// waiting on another instance's long rewrite.
+class JobAwarePresetLock
+{
+public:
+    JobAwarePresetLock()
+    {
+        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+        while (!(locked = presetFileLock.tryEnter()))
+        {
+            if (job != nullptr && job->shouldExit())
+                return;
+            juce::Thread::sleep (2);
+        }
+    }
+
+    ~JobAwarePresetLock()
+    {
+        if (locked)
+            presetFileLock.exit();
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (JobAwarePresetLock)
+};
+
+bool jobShouldExit()
+{
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+} // namespace
+
+juce::var PluginProcessor::getDefaultPresetOption (juce::String id, juce::String section)
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    const auto files = PresetFolder::moveDefaultFirst (presetFolder.findPresetFiles());
+    if (files.isEmpty())
+        return -1;
+
+    if (const auto document = PresetFolder::readDocument (files.getReference (0)))
+        if (PresetFolder::hasStateRoot (*document))
+            for (const auto* child : document->getChildIterator())
+                if (isOptionEntry (*child, id, section))
+                    return child->getAttributeValue (1);
+
+    return -1;
+}
+
+void PluginProcessor::setDefaultPresetOption (juce::var value, juce::String id, juce::String section)
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    // Only the one Default that every reader picks is changed; other files that
+    // merely share its name in another case keep their own content.
+    const auto files = PresetFolder::moveDefaultFirst (presetFolder.findPresetFiles());
+    if (files.isEmpty() || !PresetFolder::isDefaultPreset (files.getReference (0)))
+        return;
+
+    const auto& file = files.getReference (0);
+    auto document = PresetFolder::readDocument (file);
+    if (document == nullptr)
+        return;
+
+    if (PresetFolder::hasStateRoot (*document))
+    {
+        const auto text = value.toString();
+        bool found = false;
+        for (auto* child : document->getChildIterator())
+        {
+            if (isOptionEntry (*child, id, section))
+            {
+                child->setAttribute ("value", text);
+                found = true;
+            }
+        }
+        if (!found)
+            appendOptionEntry (*document, section, id, text);
+    }
+
+    PresetFolder::writeDocument (file, *document);
+}
+
+void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section,
+                                                  juce::var initialValue)
+{
+    const JobAwarePresetLock lock;
+    if (!lock.isLocked())
+        return;
+
+    const auto newText = newValue.toString();
+    for (const auto& file : presetFolder.findPresetFiles())
+    {
+        if (jobShouldExit())
+            return;
+
+        auto document = PresetFolder::readDocument (file);
+        if (document == nullptr)
+            continue;
+
+        // Only documents that already hold entries of the section take the option.
+        bool hasSection = false;
+        bool idPresent = false;
+        for (const auto* child : document->getChildIterator())
+        {
+            hasSection = hasSection || child->getTagName().equalsIgnoreCase (section);
+            idPresent = idPresent || (child->getNumAttributes() > 0 && child->getAttributeValue (0) == id);
+        }
+
+        if (PresetFolder::hasStateRoot (*document) && hasSection)
+        {
+            // Any child with the identifier counts, a parameter's included, so a
+            // parameter's ID never gets a second child that would take its binding.
+            if (!idPresent)
+                appendOptionEntry (*document, section, id, initialValue.toString());
+
+            for (auto* child : document->getChildIterator())
+                if (isOptionEntry (*child, id, section))
+                    child->setAttribute ("value", newText);
+        }
+
+        PresetFolder::writeDocument (file, *document);
+    }
+}
+
+void PluginProcessor::queueGlobalOptionJob (juce::var newValue, const juce::String& id)
+{
+    pool.addJob (new SetGlobalOptionJob (this, std::move (newValue), id, ids::extraSection, 0), true);
+}
+
+void PluginProcessor::readDefaultPresetOptions()
+{
+    // Stored values are the option plus one; -1 comes back when there is no entry.
+    const auto dimmingEntry = getDefaultPresetOption (ids::audioDimming, ids::extraSection);
+    const int dimming = static_cast<int> (dimmingEntry) - 1;
+    audioDimming.exchange (
+        static_cast<float> (!dimmingEntry.isString() || dimming == -1 ? audioDimmingDefault : dimming));
+
+    const auto hissDim = getDefaultPresetOption (ids::hissDim, ids::extraSection);
+    if (hissDim.isString())
+        globalHissDim.exchange (static_cast<float> (static_cast<double> (hissDim) - 1.0));
+
+    // Missing and "0" both mean never set, which is mode 0.
+    auto colourBlind =
+        static_cast<double> (getDefaultPresetOption (ids::colourBlind, ids::extraSection)) - 1.0;
+    if (colourBlind <= -1.0)
+        colourBlind = 0.0;
+    globalColorblindMode.exchange (static_cast<float> (colourBlind));
+}

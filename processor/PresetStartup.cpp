@@ -1,0 +1,31 @@
+#include "processor/PluginProcessor.h"
+
+#include <limits>
+
+// Runs at the end of construction, on the constructing thread.
+void PluginProcessor::loadInitialPreset()
+{
+    const juce::ScopedLock lock (presetFileLock);
+
+    auto files = presetFolder.findPresetFiles();
+    files = presetFolder.ensureDefaultPreset (files, *this);
+    files = PresetFolder::moveDefaultFirst (files);
+    files = PresetFolder::sortPresetFiles (files);
+    files = PresetFolder::renumberPresetIndices (files);
+    files = PresetFolder::syncPresetNames (files);
+
+    if (files.isEmpty())
+        return;
+
+    // When the Default cannot be read the processor keeps its constructed state
+    // and the A/B slots stay empty.
+    juce::MemoryBlock bytes;
+    if (!files.getReference (0).loadFileAsData (bytes) || bytes.isEmpty() ||
+        bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return;
+
+    setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+    getStateInformation (abStateA);
+    getStateInformation (abStateB);
+    abCurrentSlot = 0;
+}
