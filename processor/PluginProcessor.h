@@ -18,6 +18,7 @@
 #include "dsp/SubProcessor.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/ToneBlock.h"
+#include "processor/ChainProbe.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
@@ -250,6 +251,9 @@ public:
 
     static constexpr int numParameterStates = 13;
 
+    // Tests listen to the chain's stages through a probe; set while no block runs.
+    void setChainProbe (ChainProbe* newProbe) noexcept { chainProbe = newProbe; }
+
     //==============================================================================
     // Filter stages. The prepare functions run from prepareToPlay; the process
     // functions run on the audio thread and change the chain's block in place.
@@ -308,6 +312,13 @@ private:
 
     void processInternal (juce::AudioBuffer<double>& buffer);
     void processChain (juce::AudioBuffer<double>& block);
+    void processShelves (juce::AudioBuffer<double>& block) noexcept;
+    void probe (ChainStage stage) noexcept
+    {
+        if (chainProbe != nullptr)
+            chainProbe->stageRan (stage);
+    }
+    void processHiss (juce::AudioBuffer<double>& block) noexcept;
     void beginBlock (int numSamples);
     void prepareBuffers();
     void prepareTapeDelays();
@@ -341,6 +352,9 @@ private:
     juce::AudioBuffer<double> dryBuffer;
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     juce::AudioBuffer<double> workBuffer;
+    // The bands' shared side chain, sized in prepareToPlay.
+    juce::AudioBuffer<double> sideChainBuffer;
+    ChainProbe* chainProbe = nullptr;
 
     // Level meters: the audio thread raises levelMeterValues, a read takes the value
     // and leaves NaN, meaning no block measured since (the held value is shown).

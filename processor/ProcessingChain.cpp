@@ -1,37 +1,271 @@
 #include "processor/AudioBufferCopies.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+// Constant gains of the chain, computed once in double precision.
+const double lofiMakeUp = std::pow (10.0, -0.15);   // -3 dB after the lo-fi section
+const double minus0p3dB = std::pow (10.0, -0.015);
+const double minus0p9dB = std::pow (10.0, -0.045);
+const double plus0p45dB = std::pow (10.0, 0.0225);
+
+// Hiss colours by formula and speed ("456" at 15 ips is the reference).
+const double hissColourQuiet = std::pow (10.0, -0.5);  // "456" at 30 ips
+const double hissColourBright = std::pow (10.0, 0.1);  // "900" at 15 ips
+const double hissColourSoft = std::pow (10.0, -0.1);   // "900" at 30 ips
+} // namespace
+
+void PluginProcessor::processShelves (juce::AudioBuffer<double>& block) noexcept
+{
+    if (settingValues.get (201) != 0.0f)
+        lowShelfFilter.process (block);
+    if (settingValues.get (203) != 0.0f)
+        highShelfFilter.process (block);
+}
+
+void PluginProcessor::processHiss (juce::AudioBuffer<double>& block) noexcept
+{
+    const float formula = settingValues.get (206);
+    const float speed = settingValues.get (207);
+
+    // Colour by formula and speed; other values leave the colour as it was.
+    double colour = -1.0;
+    if (formula == 0.0f && speed == 0.0f)
+        colour = 1.0;
+    else if (formula == 0.0f && speed == 1.0f)
+        colour = hissColourQuiet;
+    else if (formula == 1.0f && speed == 0.0f)
+        colour = hissColourBright;
+    else if (formula == 1.0f && speed == 1.0f)
+        colour = hissColourSoft;
+    if (colour >= 0.0 && colour != hiss.getColourFactor())
+        hiss.setColourFactor (colour);
+
+    if (formula == 0.0f)
+        hiss.setFormulaFlag (false);
+    else if (formula == 1.0f)
+        hiss.setFormulaFlag (true);
+
+    // With Hiss Dim on the hiss follows the host's transport.
+    const double effective = static_cast<double> (settingValues.get (196));
+    const double level = globalHissDim.load() == 0.0f ? effective : effective * (hostIsPlaying ? 1.0 : 0.0);
+    hiss.setLevel (level);
+    hiss.process (block);
+}
+
 void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
 {
+    // 1-2. The work copy and the input gain.
     workBuffer.makeCopyOf (block, true);
-
     inputGain->process (workBuffer);
+    probe (ChainStage::inputGain);
 
-    // The input peaks always follow the input gain.
+    // 3. The input peaks always follow the input gain.
     updatePeakMeter (workBuffer, 0, peakMeters[0]);
     updatePeakMeter (workBuffer, 1, peakMeters[1]);
+    probe (ChainStage::inputPeakMeters);
 
+    // 4. Shelves in the pre position.
+    if (settingValues.get (200) == 1.0f)
+    {
+        processShelves (workBuffer);
+        probe (ChainStage::preShelves);
+    }
+
+    // 5. Raw-input level meters, after the input gain and the pre shelves.
     if (globalRawInput.load() != 0.0f)
+    {
         updateInputLevelMeters (workBuffer);
+        probe (ChainStage::rawInputMeters);
+    }
 
-    if (settingValues.getInt (SettingSlots::tapeModeSlot) == 0)
+    const bool tapeOn = settingValues.getInt (SettingSlots::tapeModeSlot) == 0;
+    const bool stereo = getMainBusNumInputChannels() >= 2;
+    const int formula = settingValues.getInt (SettingSlots::tapeFormulaSlot);
+    const int speed = settingValues.getInt (SettingSlots::tapeSpeedSlot);
+
+    // 6. Speed make-up before the tape model, for formula "456".
+    if (tapeOn && settingValues.get (206) == 0.0f)
+    {
+        speedGainIn->process (workBuffer);
+        probe (ChainStage::speedGainIn);
+    }
+
+    // 7. The bands' detectors all listen to the signal from before the lo-fi section
+    // and the bands; the copy lives in storage sized at prepare.
+    sideChainBuffer.makeCopyOf (workBuffer, true);
+    probe (ChainStage::sideChainCopy);
+
+    // 8. The tape model.
+    if (tapeOn)
+    {
+        if (settingValues.get (212) != 0.0f)
+        {
+            processLoFi (workBuffer);
+            workBuffer.applyGain (lofiMakeUp);
+            probe (ChainStage::lofi);
+        }
+
+        if (formula == 1 || speed == 1)
+        {
+            workBuffer.applyGain (formula == 1 && speed == 0 ? minus0p3dB : minus0p9dB);
+            probe (ChainStage::formulaMakeUpIn);
+        }
+
+        for (auto& band : bands)
+            band.process (workBuffer, sideChainBuffer);
+        probe (ChainStage::bands);
+
         updateTapeCalibration (workBuffer);
+        probe (ChainStage::calibration);
 
-    // With the tape passed through the limiter keeps running on its last settings,
-    // but its threshold returns to 0 dB.
+        if (settingValues.get (218) != 0.0f)
+        {
+            for (auto& filter : biasHighFilters)
+                filter.process (workBuffer);
+            probe (ChainStage::biasHigh);
+        }
+
+        if (settingValues.get (184) != 0.0f)
+        {
+            saturationEngine.process (workBuffer);
+            probe (ChainStage::saturationEngine);
+        }
+
+        const float mode = settingValues.get (222);
+        if (mode == 1.0f || mode == 0.0f)
+        {
+            (mode == 1.0f ? modulationUnit1 : modulationUnit2).process (workBuffer);
+            probe (ChainStage::modulation);
+        }
+
+        const bool delayOn = settingValues.get (175) != 0.0f;
+        runTapeDelay1 (workBuffer, delayOn);
+        if (delayOn)
+            probe (ChainStage::tapeDelay1);
+        tapeDelay2->process (workBuffer);
+        probe (ChainStage::tapeDelay2);
+    }
+    else
+    {
+        // A delay that is not run holds no glide in flight.
+        runTapeDelay1 (workBuffer, false);
+    }
+
+    // 9. The stages the calibration switched on run whatever the tape state.
+    if (settingValues.get (186) > 2.0f)
+    {
+        processSaturationLayer (workBuffer);
+        probe (ChainStage::saturationLayer);
+    }
+    if (settingValues.get (185) != 0.0f)
+    {
+        processSideHighPassStage (workBuffer);
+        probe (ChainStage::sideHighPass);
+    }
+
+    // 10. The rest of the tape model.
+    if (tapeOn)
+    {
+        if (settingValues.get (215) != 0.0f)
+        {
+            for (auto& filter : biasLowFilters)
+                filter.process (workBuffer);
+            probe (ChainStage::biasLow);
+        }
+
+        processToneSection (workBuffer);
+        probe (ChainStage::toneSection);
+        saturatorPair.process (workBuffer);
+        probe (ChainStage::saturatorPair);
+        presenceFilter.process (workBuffer);
+        probe (ChainStage::presence);
+
+        updateSideGainTarget();
+        if (settingValues.get (198) == 0.0f && stereo)
+        {
+            processMidSideStage (workBuffer);
+            probe (ChainStage::midSide);
+        }
+    }
+
+    // 11. Passed through, the limiter threshold returns to 0 dB.
     if (settingValues.getInt (SettingSlots::tapeModeSlot) == 1 && settingValues.get (192) != 0.0f)
+    {
         setCalibrationValue (75, 0.0f);
+        probe (ChainStage::limiterReset);
+    }
 
+    // 12. The limiter stage, whatever the tape state.
+    if (settingValues.get (191) != 0.0f)
+    {
+        processLimiterStage (workBuffer);
+        probe (ChainStage::limiter);
+    }
+
+    // 13. The tape output shelf.
+    if (tapeOn)
+    {
+        outputShelf.process (workBuffer);
+        probe (ChainStage::outputShelf);
+    }
+
+    // 14. Shelves in the post position.
+    if (settingValues.get (200) == 0.0f)
+    {
+        processShelves (workBuffer);
+        probe (ChainStage::postShelves);
+    }
+
+    // 15. The width stage after the post shelves, when the calibration puts it there.
+    if (tapeOn && settingValues.get (198) == 1.0f && stereo)
+    {
+        processMidSideStage (workBuffer);
+        probe (ChainStage::midSideAfterShelves);
+    }
+
+    // 16. Hiss.
+    if (tapeOn && settingValues.get (196) > 0.0f)
+    {
+        processHiss (workBuffer);
+        probe (ChainStage::hiss);
+    }
+
+    // 17. Make-up after the tape model.
+    if (tapeOn)
+    {
+        if (settingValues.get (206) == 0.0f)
+        {
+            speedGainOut->process (workBuffer);
+            probe (ChainStage::speedGainOut);
+        }
+
+        workBuffer.applyGain (formula == 0 && speed == 1 ? plus0p45dB : minus0p3dB);
+        probe (ChainStage::formulaMakeUpOut);
+    }
+
+    // 18. Output gain, whatever the tape state.
     outputGain->process (workBuffer);
+    probe (ChainStage::outputGain);
 
-    // The final stage's wet proportion stays 1: the block leaves fully processed.
+    // 19. The final stage's wet proportion stays 1: the block leaves fully processed.
     dryWetStage->setWet (workBuffer);
     dryWetStage->process (block);
+    probe (ChainStage::dryWet);
 
-    // The dimming transition acts on tape blocks, never on an offline render.
-    if (settingValues.getInt (SettingSlots::tapeModeSlot) == 0 && !isNonRealtime())
+    // 20. The dimming gain of a tape-setting change, in real-time rendering only.
+    if (tapeOn && !isNonRealtime())
+    {
         block.applyGain (static_cast<double> (dimGain.load()));
+        probe (ChainStage::dimming);
+    }
 
+    // 21. Polarity last, so it covers the dry part of the mix too.
     if (settingValues.get (102) != 0.0f)
+    {
         invertPolarity (block);
+        probe (ChainStage::polarity);
+    }
 }
