@@ -161,7 +161,7 @@ private:
 
     float driveCompensation = 1.0f;
 
-    juce::Random random;
+    juce::Random random { 1 }; // a fixed seed: the drift is the same in every session
 
     // Drift state. The times are kept as wrapping millisecond counts: differences
     // stay right across the counter's wrap and after any uptime.

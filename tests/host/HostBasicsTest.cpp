@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using testhost::HostedPlugin;
 
@@ -89,19 +91,38 @@ TEST (Host, FloatAndDoubleProcessingAgreeToFloatRounding)
     // 30 ms timer steps); both instances must be out of it before they compare.
     testhost::pumpMessages (600);
 
-    for (int block = 0; block < 4; ++block)
-    {
-        auto fb = sine<float> (2, 512, 997.0, 48000.0);
-        juce::AudioBuffer<double> db (2, 512);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                db.setSample (c, i, static_cast<double> (fb.getSample (c, i)));
-        f.process (fb);
-        d.process (db);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_NEAR (fb.getSample (c, i), db.getSample (c, i), 1e-6) << block << " " << c << " " << i;
-    }
+    // Each instance renders on its own audio thread, as in a host: the tape model's
+    // random sources are per thread, so both draw the same sequences.
+    constexpr int blocks = 4;
+    std::vector<float> viaFloat, viaDouble;
+    std::thread ([&] {
+        for (int block = 0; block < blocks; ++block)
+        {
+            auto fb = sine<float> (2, 512, 997.0, 48000.0);
+            f.process (fb);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    viaFloat.push_back (fb.getSample (c, i));
+        }
+    }).join();
+    std::thread ([&] {
+        for (int block = 0; block < blocks; ++block)
+        {
+            const auto fb = sine<float> (2, 512, 997.0, 48000.0);
+            juce::AudioBuffer<double> db (2, 512);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    db.setSample (c, i, static_cast<double> (fb.getSample (c, i)));
+            d.process (db);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    viaDouble.push_back (static_cast<float> (db.getSample (c, i)));
+        }
+    }).join();
+
+    ASSERT_EQ (viaFloat.size(), viaDouble.size());
+    for (size_t i = 0; i < viaFloat.size(); ++i)
+        ASSERT_NEAR (viaFloat[i], viaDouble[i], 1e-6) << i;
 }
 
 TEST (Host, ReportsNoLatencyBeforeItIsPrepared)

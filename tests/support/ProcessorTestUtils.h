@@ -35,3 +35,17 @@ inline bool allFinite (const juce::AudioBuffer<double>& b)
     return true;
 }
 } // namespace testsupport
+
+#include <thread>
+
+namespace testsupport
+{
+// Runs fn on a new thread and waits for it. Random sources are per thread, so two
+// instances rendered this way see the same random sequences, as two hosts would.
+template <typename Fn>
+void runOnFreshThread (Fn&& fn)
+{
+    std::thread worker (std::forward<Fn> (fn));
+    worker.join();
+}
+} // namespace testsupport

@@ -271,20 +271,41 @@ TEST (Processor, LevelHistoryLengthFollowsBlockSize)
 
 TEST (Processor, FloatAndDoubleGiveTheSameOutput)
 {
-    PluginProcessor pf, pd;
-    prepareLikeHost (pf, 48000.0, 256);
-    prepareLikeHost (pd, 48000.0, 256);
-    auto f = makeSine<float> (2, 256, 1234.0, 48000.0);
-    juce::AudioBuffer<double> d (2, 256);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            d.setSample (c, i, static_cast<double> (f.getSample (c, i)));
-    juce::MidiBuffer midi;
-    pf.processBlock (f, midi);
-    pd.processBlock (d, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (f.getSample (c, i), static_cast<float> (d.getSample (c, i)));
+    // Each instance is built, prepared and run on its own fresh thread, so the
+    // per-thread random sources of the tape model draw the same sequences.
+    constexpr int blocks = 8, size = 256;
+    std::vector<float> viaFloat, viaDouble;
+    testsupport::runOnFreshThread ([&] {
+        PluginProcessor p;
+        prepareLikeHost (p, 48000.0, size);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto f = makeSine<float> (2, size, 1234.0, 48000.0);
+            p.processBlock (f, midi);
+            for (int i = 0; i < size; ++i)
+                viaFloat.push_back (f.getSample (b % 2, i));
+        }
+    });
+    testsupport::runOnFreshThread ([&] {
+        PluginProcessor p;
+        prepareLikeHost (p, 48000.0, size);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto f = makeSine<float> (2, size, 1234.0, 48000.0);
+            juce::AudioBuffer<double> d (2, size);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < size; ++i)
+                    d.setSample (c, i, static_cast<double> (f.getSample (c, i)));
+            p.processBlock (d, midi);
+            for (int i = 0; i < size; ++i)
+                viaDouble.push_back (static_cast<float> (d.getSample (b % 2, i)));
+        }
+    });
+    ASSERT_EQ (viaFloat.size(), viaDouble.size());
+    for (size_t i = 0; i < viaFloat.size(); ++i)
+        ASSERT_EQ (viaFloat[i], viaDouble[i]) << i;
 }
 
 TEST (Processor, ProcessBlockDoesNotAllocateAfterPrepare)

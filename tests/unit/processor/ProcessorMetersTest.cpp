@@ -226,6 +226,9 @@ TEST (ProcessorMeters, OtherChannelsReadTheFloorOrTheRightSide)
 {
     PluginProcessor p;
     prepareLikeHost (p, 44100.0, 1024);
+    // Tape passed through: the chain leaves the levels as they are.
+    p.parameterChanged (ids::audioDimming, 0.0f);
+    p.parameterChanged (ids::tapeMode, 1.0f);
     processConstant (p, 1024, -12.0, -18.0);
     for (bool output : { false, true })
     {
