@@ -55,10 +55,7 @@ public:
         return sketch[static_cast<size_t> (k)] / std::sqrt (static_cast<double> (numProjections));
     }
 
-    double rms() const noexcept
-    {
-        return count > 0 ? std::sqrt (sumOfSquares / static_cast<double> (count)) : 0.0;
-    }
+    double rms() const noexcept { return count > 0 ? std::sqrt (sumOfSquares / static_cast<double> (count)) : 0.0; }
 
     // Estimated RMS of the sample-by-sample difference of the two signals.
     static double estimatedDifferenceRms (const SignalFingerprint& a, const SignalFingerprint& b) noexcept
@@ -81,8 +78,7 @@ public:
         const double n = static_cast<double> (a.count);
         const double fromSums = std::abs (a.sum - b.sum) / n;
         const double sumRms = a.rms() + b.rms(); // at least rms (x + y)
-        const double fromSquares =
-            sumRms > 0.0 ? std::abs (a.sumOfSquares - b.sumOfSquares) / n / sumRms : 0.0;
+        const double fromSquares = sumRms > 0.0 ? std::abs (a.sumOfSquares - b.sumOfSquares) / n / sumRms : 0.0;
         return std::max (fromSums, fromSquares);
     }
 
@@ -92,7 +88,7 @@ public:
         out << count;
         std::snprintf (text, sizeof (text), " %016llx", static_cast<unsigned long long> (hash));
         out << text;
-        for (double v : {sum, sumOfSquares})
+        for (double v : { sum, sumOfSquares })
             out << ' ' << format (v);
         for (int k = 0; k < numProjections; ++k)
             out << ' ' << format (getProjection (k));
@@ -133,7 +129,7 @@ private:
         return text;
     }
 
-    std::array<double, numProjections> sketch{};
+    std::array<double, numProjections> sketch {};
     double sum = 0.0, sumOfSquares = 0.0;
     std::int64_t count = 0;
     std::uint64_t hash = 0xcbf29ce484222325ull;

@@ -49,7 +49,7 @@ constexpr double signalSeconds = 10.0;
 constexpr double shortSeconds = 1.0;
 constexpr int maxBlock = 512;
 // Hosts do not always send full blocks; the pattern repeats.
-constexpr int blockPattern[] = {512, 512, 256, 97, 512, 480, 33, 512, 1};
+constexpr int blockPattern[] = { 512, 512, 256, 97, 512, 480, 33, 512, 1 };
 constexpr double limitRms = 1.0e-6; // -120 dB relative to full scale
 
 double hashToUnit (std::uint64_t z) noexcept
@@ -90,9 +90,8 @@ double testSignal (int c, std::int64_t i, double rate) noexcept
         const int slot = static_cast<int> (u / 0.25);
         if (u - slot * 0.25 >= 0.06)
             return 0.0;
-        constexpr double levels[] = {0.9, 0.05, 0.4, 0.2};
-        return levels[slot % 4] *
-               hashToUnit (static_cast<std::uint64_t> (i) * 2u + static_cast<std::uint64_t> (c));
+        constexpr double levels[] = { 0.9, 0.05, 0.4, 0.2 };
+        return levels[slot % 4] * hashToUnit (static_cast<std::uint64_t> (i) * 2u + static_cast<std::uint64_t> (c));
     }
 
     if (t < 8.5) // a hot passage rising from -20 dBFS to beyond full scale
@@ -100,8 +99,7 @@ double testSignal (int c, std::int64_t i, double rate) noexcept
         const double u = t - 7.0;
         const double level = 0.1 + (1.2 - 0.1) * u / 1.5;
         return left ? level * std::sin (2.0 * pi * 110.0 * t)
-                    : level *
-                          (0.75 * std::sin (2.0 * pi * 82.5 * t) + 0.25 * std::sin (2.0 * pi * 2500.0 * t));
+                    : level * (0.75 * std::sin (2.0 * pi * 82.5 * t) + 0.25 * std::sin (2.0 * pi * 2500.0 * t));
     }
 
     return 0.0;
@@ -141,19 +139,21 @@ Render render (const ReferenceCase& rc, double seconds, bool keepSamples)
     std::int64_t renderedFrames = 0;
     const double rate = rc.rate;
 
-    testsupport::runOnFreshThread ([&] {
-        p = std::make_unique<PluginProcessor>();
-        testsupport::prepareLikeHost (*p, rate, maxBlock);
-        if (rc.busy)
+    testsupport::runOnFreshThread (
+        [&]
         {
-            setParameter (*p, ids::delaySwitch, 1.0f);
-            setParameter (*p, ids::hiss, 50.0f);
-            setParameter (*p, ids::lofiSwitch, 1.0f);
-        }
-        p->getSaturationEngine().setClock ([&renderedFrames, rate] {
-            return static_cast<juce::uint32> (static_cast<double> (renderedFrames) * 1000.0 / rate);
+            p = std::make_unique<PluginProcessor>();
+            testsupport::prepareLikeHost (*p, rate, maxBlock);
+            if (rc.busy)
+            {
+                setParameter (*p, ids::delaySwitch, 1.0f);
+                setParameter (*p, ids::hiss, 50.0f);
+                setParameter (*p, ids::lofiSwitch, 1.0f);
+            }
+            p->getSaturationEngine().setClock (
+                [&renderedFrames, rate]
+                { return static_cast<juce::uint32> (static_cast<double> (renderedFrames) * 1000.0 / rate); });
         });
-    });
 
     Render result;
     EXPECT_EQ (p->getSettingValues().getInt (SettingSlots::tapeModeSlot), 0) << "tape is on";
@@ -169,37 +169,39 @@ Render render (const ReferenceCase& rc, double seconds, bool keepSamples)
         result.right.reserve (static_cast<size_t> (stopAt + maxBlock));
     }
 
-    testsupport::runOnFreshThread ([&] {
-        juce::AudioBuffer<double> buffer (2, maxBlock);
-        juce::MidiBuffer midi;
-        size_t patternIndex = 0;
-        while (renderedFrames < stopAt)
+    testsupport::runOnFreshThread (
+        [&]
         {
-            const int n = static_cast<int> (std::min<std::int64_t> (
-                blockPattern[patternIndex++ % std::size (blockPattern)], total - renderedFrames));
-            juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), 2, 0, n);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    block.setSample (c, i, testSignal (c, renderedFrames + i, rate));
-
-            p->processBlock (block, midi);
-
-            for (int c = 0; c < 2; ++c)
+            juce::AudioBuffer<double> buffer (2, maxBlock);
+            juce::MidiBuffer midi;
+            size_t patternIndex = 0;
+            while (renderedFrames < stopAt)
             {
-                const double* d = block.getReadPointer (c);
-                for (int i = 0; i < n; ++i)
+                const int n = static_cast<int> (std::min<std::int64_t> (
+                    blockPattern[patternIndex++ % std::size (blockPattern)], total - renderedFrames));
+                juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        block.setSample (c, i, testSignal (c, renderedFrames + i, rate));
+
+                p->processBlock (block, midi);
+
+                for (int c = 0; c < 2; ++c)
                 {
-                    const auto index = renderedFrames + i;
-                    result.whole[static_cast<size_t> (c)].add (d[i]);
-                    if (index < shortLength)
-                        result.shortStretch[static_cast<size_t> (c)].add (d[i]);
-                    if (keepSamples)
-                        (c == 0 ? result.left : result.right).push_back (d[i]);
+                    const double* d = block.getReadPointer (c);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const auto index = renderedFrames + i;
+                        result.whole[static_cast<size_t> (c)].add (d[i]);
+                        if (index < shortLength)
+                            result.shortStretch[static_cast<size_t> (c)].add (d[i]);
+                        if (keepSamples)
+                            (c == 0 ? result.left : result.right).push_back (d[i]);
+                    }
                 }
+                renderedFrames += n;
             }
-            renderedFrames += n;
-        }
-    });
+        });
 
     p.reset();
     return result;
@@ -273,8 +275,8 @@ void expectMatches (const SignalFingerprint& now, const SignalFingerprint& store
 
     const double estimate = SignalFingerprint::estimatedDifferenceRms (now, stored);
     const double bound = SignalFingerprint::differenceRmsLowerBound (now, stored);
-    std::printf ("[ info     ] %s differs from the reference: about %.1f dB RMS (at least %.1f dB)\n",
-                 what.c_str(), toDb (estimate), toDb (bound));
+    std::printf ("[ info     ] %s differs from the reference: about %.1f dB RMS (at least %.1f dB)\n", what.c_str(),
+                 toDb (estimate), toDb (bound));
     EXPECT_LT (bound, limitRms) << what << ": the difference is at least " << toDb (bound) << " dB RMS";
     EXPECT_LT (estimate, limitRms) << what << ": the difference is about " << toDb (estimate) << " dB RMS";
 }
@@ -297,16 +299,15 @@ TEST_P (ChainReference, MatchesTheStoredFingerprint)
     }
 
     Render stored;
-    ASSERT_TRUE (readReference (rc, stored))
-        << "no readable fingerprint at " << referenceFile (rc).getFullPathName()
-        << " (R573_WRITE_REFERENCE=1 writes it)";
+    ASSERT_TRUE (readReference (rc, stored)) << "no readable fingerprint at " << referenceFile (rc).getFullPathName()
+                                             << " (R573_WRITE_REFERENCE=1 writes it)";
 
     const bool shortOnly = R573_REFERENCE_SANITIZED != 0;
     const auto r = render (rc, shortOnly ? shortSeconds : signalSeconds, false);
     for (int c = 0; c < 2; ++c)
     {
-        const auto label = std::string (rc.name) + " " + std::to_string (static_cast<int> (rc.rate)) +
-                           " Hz channel " + std::to_string (c);
+        const auto label = std::string (rc.name) + " " + std::to_string (static_cast<int> (rc.rate)) + " Hz channel " +
+                           std::to_string (c);
         const auto i = static_cast<size_t> (c);
         expectMatches (r.shortStretch[i], stored.shortStretch[i], label + ", first second");
         if (!shortOnly)
@@ -315,13 +316,12 @@ TEST_P (ChainReference, MatchesTheStoredFingerprint)
 }
 
 const ReferenceCase referenceCases[] = {
-    {"default", false, 44100.0}, {"default", false, 48000.0}, {"default", false, 96000.0},
-    {"busy", true, 44100.0},     {"busy", true, 48000.0},     {"busy", true, 96000.0},
+    { "default", false, 44100.0 }, { "default", false, 48000.0 }, { "default", false, 96000.0 },
+    { "busy", true, 44100.0 },     { "busy", true, 48000.0 },     { "busy", true, 96000.0 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Renders, ChainReference, ::testing::ValuesIn (referenceCases),
-                          [] (const ::testing::TestParamInfo<ReferenceCase>& caseInfo)
-                          {
+                          [] (const ::testing::TestParamInfo<ReferenceCase>& caseInfo) {
                               return std::string (caseInfo.param.name) + "_" +
                                      std::to_string (static_cast<int> (caseInfo.param.rate));
                           });
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P (Renders, ChainReference, ::testing::ValuesIn (referenc
 // The fingerprints only mean something if a render is exactly repeatable.
 TEST (ChainReferenceRender, TwoRendersAreBitIdentical)
 {
-    const ReferenceCase rc{"busy", true, 48000.0};
+    const ReferenceCase rc { "busy", true, 48000.0 };
     const double seconds = R573_REFERENCE_SANITIZED != 0 ? 0.25 : 1.5;
     const auto a = render (rc, seconds, true);
     const auto b = render (rc, seconds, true);
