@@ -313,10 +313,10 @@ private:
     void processInternal (juce::AudioBuffer<double>& buffer);
     void processChain (juce::AudioBuffer<double>& block);
     void processShelves (juce::AudioBuffer<double>& block) noexcept;
-    void probe (ChainStage stage) noexcept
+    void probe (ChainStage stage, const juce::AudioBuffer<double>& signal) noexcept
     {
         if (chainProbe != nullptr)
-            chainProbe->stageRan (stage);
+            chainProbe->stageRan (stage, signal);
     }
     void processHiss (juce::AudioBuffer<double>& block) noexcept;
     void beginBlock (int numSamples);

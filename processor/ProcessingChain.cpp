@@ -6,7 +6,6 @@
 namespace
 {
 // Constant gains of the chain, computed once in double precision.
-const double lofiMakeUp = std::pow (10.0, -0.15);   // -3 dB after the lo-fi section
 const double minus0p3dB = std::pow (10.0, -0.015);
 const double minus0p9dB = std::pow (10.0, -0.045);
 const double plus0p45dB = std::pow (10.0, 0.0225);
@@ -60,93 +59,97 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
     // 1-2. The work copy and the input gain.
     workBuffer.makeCopyOf (block, true);
     inputGain->process (workBuffer);
-    probe (ChainStage::inputGain);
+    probe (ChainStage::inputGain, workBuffer);
 
     // 3. The input peaks always follow the input gain.
     updatePeakMeter (workBuffer, 0, peakMeters[0]);
     updatePeakMeter (workBuffer, 1, peakMeters[1]);
-    probe (ChainStage::inputPeakMeters);
+    probe (ChainStage::inputPeakMeters, workBuffer);
 
     // 4. Shelves in the pre position.
     if (settingValues.get (200) == 1.0f)
     {
         processShelves (workBuffer);
-        probe (ChainStage::preShelves);
+        probe (ChainStage::preShelves, workBuffer);
     }
 
     // 5. Raw-input level meters, after the input gain and the pre shelves.
     if (globalRawInput.load() != 0.0f)
     {
         updateInputLevelMeters (workBuffer);
-        probe (ChainStage::rawInputMeters);
+        probe (ChainStage::rawInputMeters, workBuffer);
     }
 
-    const bool tapeOn = settingValues.getInt (SettingSlots::tapeModeSlot) == 0;
+    // The tape switches are read again at every step that depends on them: a change
+    // made by another thread mid-block takes effect from the next step on.
+    const auto tapeOn = [this] { return settingValues.getInt (SettingSlots::tapeModeSlot) == 0; };
+    const auto formula = [this] { return settingValues.getInt (SettingSlots::tapeFormulaSlot); };
+    const auto speed = [this] { return settingValues.getInt (SettingSlots::tapeSpeedSlot); };
     const bool stereo = getMainBusNumInputChannels() >= 2;
-    const int formula = settingValues.getInt (SettingSlots::tapeFormulaSlot);
-    const int speed = settingValues.getInt (SettingSlots::tapeSpeedSlot);
 
     // 6. Speed make-up before the tape model, for formula "456".
-    if (tapeOn && settingValues.get (206) == 0.0f)
+    if (tapeOn() && settingValues.get (206) == 0.0f)
     {
         speedGainIn->process (workBuffer);
-        probe (ChainStage::speedGainIn);
+        probe (ChainStage::speedGainIn, workBuffer);
     }
 
     // 7. The bands' detectors all listen to the signal from before the lo-fi section
     // and the bands; the copy lives in storage sized at prepare.
     sideChainBuffer.makeCopyOf (workBuffer, true);
-    probe (ChainStage::sideChainCopy);
+    probe (ChainStage::sideChainCopy, workBuffer);
 
     // 8. The tape model.
-    if (tapeOn)
+    if (tapeOn())
     {
+        // The lo-fi step ends with its own -3 dB.
         if (settingValues.get (212) != 0.0f)
         {
             processLoFi (workBuffer);
-            workBuffer.applyGain (lofiMakeUp);
-            probe (ChainStage::lofi);
+            probe (ChainStage::lofi, workBuffer);
         }
 
-        if (formula == 1 || speed == 1)
+        const int formulaIn = formula();
+        const int speedIn = speed();
+        if (formulaIn == 1 || speedIn == 1)
         {
-            workBuffer.applyGain (formula == 1 && speed == 0 ? minus0p3dB : minus0p9dB);
-            probe (ChainStage::formulaMakeUpIn);
+            workBuffer.applyGain (formulaIn == 1 && speedIn == 0 ? minus0p3dB : minus0p9dB);
+            probe (ChainStage::formulaMakeUpIn, workBuffer);
         }
 
         for (auto& band : bands)
             band.process (workBuffer, sideChainBuffer);
-        probe (ChainStage::bands);
+        probe (ChainStage::bands, workBuffer);
 
         updateTapeCalibration (workBuffer);
-        probe (ChainStage::calibration);
+        probe (ChainStage::calibration, workBuffer);
 
         if (settingValues.get (218) != 0.0f)
         {
             for (auto& filter : biasHighFilters)
                 filter.process (workBuffer);
-            probe (ChainStage::biasHigh);
+            probe (ChainStage::biasHigh, workBuffer);
         }
 
         if (settingValues.get (184) != 0.0f)
         {
             saturationEngine.process (workBuffer);
-            probe (ChainStage::saturationEngine);
+            probe (ChainStage::saturationEngine, workBuffer);
         }
 
         const float mode = settingValues.get (222);
         if (mode == 1.0f || mode == 0.0f)
         {
             (mode == 1.0f ? modulationUnit1 : modulationUnit2).process (workBuffer);
-            probe (ChainStage::modulation);
+            probe (ChainStage::modulation, workBuffer);
         }
 
         const bool delayOn = settingValues.get (175) != 0.0f;
         runTapeDelay1 (workBuffer, delayOn);
         if (delayOn)
-            probe (ChainStage::tapeDelay1);
+            probe (ChainStage::tapeDelay1, workBuffer);
         tapeDelay2->process (workBuffer);
-        probe (ChainStage::tapeDelay2);
+        probe (ChainStage::tapeDelay2, workBuffer);
     }
     else
     {
@@ -158,36 +161,36 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
     if (settingValues.get (186) > 2.0f)
     {
         processSaturationLayer (workBuffer);
-        probe (ChainStage::saturationLayer);
+        probe (ChainStage::saturationLayer, workBuffer);
     }
     if (settingValues.get (185) != 0.0f)
     {
         processSideHighPassStage (workBuffer);
-        probe (ChainStage::sideHighPass);
+        probe (ChainStage::sideHighPass, workBuffer);
     }
 
     // 10. The rest of the tape model.
-    if (tapeOn)
+    if (tapeOn())
     {
         if (settingValues.get (215) != 0.0f)
         {
             for (auto& filter : biasLowFilters)
                 filter.process (workBuffer);
-            probe (ChainStage::biasLow);
+            probe (ChainStage::biasLow, workBuffer);
         }
 
         processToneSection (workBuffer);
-        probe (ChainStage::toneSection);
+        probe (ChainStage::toneSection, workBuffer);
         saturatorPair.process (workBuffer);
-        probe (ChainStage::saturatorPair);
+        probe (ChainStage::saturatorPair, workBuffer);
         presenceFilter.process (workBuffer);
-        probe (ChainStage::presence);
+        probe (ChainStage::presence, workBuffer);
 
         updateSideGainTarget();
         if (settingValues.get (198) == 0.0f && stereo)
         {
             processMidSideStage (workBuffer);
-            probe (ChainStage::midSide);
+            probe (ChainStage::midSide, workBuffer);
         }
     }
 
@@ -195,77 +198,77 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
     if (settingValues.getInt (SettingSlots::tapeModeSlot) == 1 && settingValues.get (192) != 0.0f)
     {
         setCalibrationValue (75, 0.0f);
-        probe (ChainStage::limiterReset);
+        probe (ChainStage::limiterReset, workBuffer);
     }
 
     // 12. The limiter stage, whatever the tape state.
     if (settingValues.get (191) != 0.0f)
     {
         processLimiterStage (workBuffer);
-        probe (ChainStage::limiter);
+        probe (ChainStage::limiter, workBuffer);
     }
 
     // 13. The tape output shelf.
-    if (tapeOn)
+    if (tapeOn())
     {
         outputShelf.process (workBuffer);
-        probe (ChainStage::outputShelf);
+        probe (ChainStage::outputShelf, workBuffer);
     }
 
     // 14. Shelves in the post position.
     if (settingValues.get (200) == 0.0f)
     {
         processShelves (workBuffer);
-        probe (ChainStage::postShelves);
+        probe (ChainStage::postShelves, workBuffer);
     }
 
     // 15. The width stage after the post shelves, when the calibration puts it there.
-    if (tapeOn && settingValues.get (198) == 1.0f && stereo)
+    if (tapeOn() && settingValues.get (198) == 1.0f && stereo)
     {
         processMidSideStage (workBuffer);
-        probe (ChainStage::midSideAfterShelves);
+        probe (ChainStage::midSideAfterShelves, workBuffer);
     }
 
     // 16. Hiss.
-    if (tapeOn && settingValues.get (196) > 0.0f)
+    if (tapeOn() && settingValues.get (196) > 0.0f)
     {
         processHiss (workBuffer);
-        probe (ChainStage::hiss);
+        probe (ChainStage::hiss, workBuffer);
     }
 
     // 17. Make-up after the tape model.
-    if (tapeOn)
+    if (tapeOn())
     {
         if (settingValues.get (206) == 0.0f)
         {
             speedGainOut->process (workBuffer);
-            probe (ChainStage::speedGainOut);
+            probe (ChainStage::speedGainOut, workBuffer);
         }
 
-        workBuffer.applyGain (formula == 0 && speed == 1 ? plus0p45dB : minus0p3dB);
-        probe (ChainStage::formulaMakeUpOut);
+        workBuffer.applyGain (formula() == 0 && speed() == 1 ? plus0p45dB : minus0p3dB);
+        probe (ChainStage::formulaMakeUpOut, workBuffer);
     }
 
     // 18. Output gain, whatever the tape state.
     outputGain->process (workBuffer);
-    probe (ChainStage::outputGain);
+    probe (ChainStage::outputGain, workBuffer);
 
     // 19. The final stage's wet proportion stays 1: the block leaves fully processed.
     dryWetStage->setWet (workBuffer);
     dryWetStage->process (block);
-    probe (ChainStage::dryWet);
+    probe (ChainStage::dryWet, block);
 
     // 20. The dimming gain of a tape-setting change, in real-time rendering only.
-    if (tapeOn && !isNonRealtime())
+    if (tapeOn() && !isNonRealtime())
     {
         block.applyGain (static_cast<double> (dimGain.load()));
-        probe (ChainStage::dimming);
+        probe (ChainStage::dimming, block);
     }
 
     // 21. Polarity last, so it covers the dry part of the mix too.
     if (settingValues.get (102) != 0.0f)
     {
         invertPolarity (block);
-        probe (ChainStage::polarity);
+        probe (ChainStage::polarity, block);
     }
 }
