@@ -10,7 +10,7 @@
 // rendered samples instead of the wall clock.
 //
 // After a deliberate change of the sound, regenerate the fingerprints with
-//   R573_WRITE_REFERENCE=1 build/tests/r573_tests --gtest_filter='ChainReference*'
+//   R573_WRITE_REFERENCE=1 build/tests/r573_tests --gtest_filter='*ChainReference*'
 // and commit the files under tests/data/chain-reference/ with the change.
 
 #include "processor/PluginProcessor.h"
