@@ -177,6 +177,15 @@ void Q_204::updateFilters() noexcept
 
 void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 {
+    // With the blend resting on 0 and the mixer settled on the dry block, the mix is
+    // 1 x input + 0 x processed, the input exactly, so the processed path is not run.
+    // (Running it, a processed sample that was not finite would have spoiled the mix.)
+    // Its state is heard again only if the blend moves away from 0; the path then
+    // runs again from where it stopped.
+    if (blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing()
+        && dryWet->isDryOnly())
+        return;
+
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {
         bbLeft.snapToTargets();

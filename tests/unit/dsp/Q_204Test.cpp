@@ -85,6 +85,45 @@ TEST (Q_204, BlendZeroPassesTheInputOnceTheRampsHaveRun)
     }
 }
 
+TEST (Q_204, BlendLeavingZeroBringsTheDelayedPathBack)
+{
+    Fixture f;
+    f.delay->setDelayTime (0.05f);
+    f.delay->setBlend (0.0f);
+    for (int block = 0; block < 20; ++block)
+    {
+        auto b = noise (2, 512, block);
+        f.run (b);
+    }
+
+    // Half wet: within the blend and mixer ramps the output leaves the input, and a
+    // later impulse comes back as an echo 0.05 s (2205 samples) plus one offset sample later.
+    f.delay->setBlend (0.5f);
+    f.delay->setFeedback (0.0f);
+    juce::AudioBuffer<double> silence (2, 512);
+    for (int i = 0; i < 20; ++i)
+    {
+        silence.clear();
+        f.run (silence);
+    }
+    std::vector<double> out;
+    juce::AudioBuffer<double> b (2, 512);
+    for (int block = 0; block < 8; ++block)
+    {
+        b.clear();
+        if (block == 0)
+            b.setSample (0, 0, 0.5);
+        f.run (b);
+        for (int i = 0; i < 512; ++i)
+            out.push_back (b.getSample (0, i));
+    }
+    const auto echo = std::max_element (out.begin() + 1000, out.end(), [] (double a, double c) {
+        return std::abs (a) < std::abs (c);
+    });
+    EXPECT_NEAR (static_cast<double> (std::distance (out.begin(), echo)), 2206.0, 22.0);
+    EXPECT_GT (std::abs (*echo), 1e-3);
+}
+
 TEST (Q_204, BlendOneIsOnlyTheDelayedPath)
 {
     Fixture f;

@@ -1,0 +1,72 @@
+#include "dsp/DryWetStage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::AudioBuffer<double> noise (int samples, int seed)
+{
+    juce::Random r (seed);
+    juce::AudioBuffer<double> b (2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, r.nextDouble() * 2.0 - 1.0);
+    return b;
+}
+} // namespace
+
+TEST (DryWetStage, WetProportionZeroIsTheDryBlockExactlyOnceTheRampsHaveRun)
+{
+    using Rule = juce::dsp::DryWetMixingRule;
+    for (auto rule : { Rule::balanced, Rule::linear, Rule::sin3dB, Rule::sin4p5dB, Rule::sin6dB,
+                       Rule::squareRoot3dB, Rule::squareRoot4p5dB })
+        for (double rate : { 44100.0, 96000.0 })
+        {
+            DryWetStage stage;
+            stage.prepare ({ rate, 256, 2 });
+            stage.setMixingRule (rule);
+            stage.setWetProportion (0.0f);
+            const int rampBlocks = static_cast<int> (std::floor (0.05 * rate)) / 256 + 1;
+            for (int block = 0; block < rampBlocks + 3; ++block)
+            {
+                const bool settled = block >= rampBlocks;
+                EXPECT_EQ (stage.isDryOnly(), settled) << static_cast<int> (rule) << " " << rate << " " << block;
+                const auto dry = noise (256, block);
+                auto out = dry;
+                stage.setWet (noise (256, 1000 + block));
+                stage.process (out);
+                if (!settled)
+                    continue;
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ (out.getSample (c, i), dry.getSample (c, i)) << static_cast<int> (rule);
+            }
+        }
+}
+
+TEST (DryWetStage, AnyChangeOfProportionMakesTheMixWetAgain)
+{
+    DryWetStage stage;
+    stage.prepare ({ 48000.0, 512, 2 });
+    stage.setWetProportion (0.0f);
+    EXPECT_FALSE (stage.isDryOnly());
+    juce::AudioBuffer<double> b (2, 512);
+    for (int i = 0; i < 5; ++i)
+    {
+        stage.setWet (b);
+        stage.process (b);
+    }
+    EXPECT_TRUE (stage.isDryOnly());
+
+    // The same proportion again keeps it; preparing settles the ramps at once.
+    stage.setWetProportion (0.0f);
+    EXPECT_TRUE (stage.isDryOnly());
+    stage.setWetProportion (0.25f);
+    EXPECT_FALSE (stage.isDryOnly());
+    stage.setWetProportion (0.0f);
+    EXPECT_FALSE (stage.isDryOnly());
+    stage.prepare ({ 48000.0, 512, 2 });
+    EXPECT_TRUE (stage.isDryOnly());
+    stage.setMix (0.5f);
+    EXPECT_FALSE (stage.isDryOnly());
+}
