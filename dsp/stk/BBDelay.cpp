@@ -1,32 +1,36 @@
 #include "dsp/stk/BBDelay.h"
 
+#include "dsp/MSmootherStep.h"
+
 #include <cmath>
 
 namespace stk
 {
 namespace
 {
-const std::vector<double> antiAliasB { 2.808162654240159e-05, 0.0032426018495955006, 0.012293584052552252,
-                                       0.01781338547909389,   0.011916614276706006,  0.0035167456678036435,
-                                       0.0003410959923962533, 6.65645917792087e-06 };
-const std::vector<double> antiAliasA { 1.0,
-                                       0.2700248547651125,
-                                       -2.3521012158481653,
-                                       -0.4762425278249445,
-                                       1.8582518032024018,
-                                       0.3078982162978644,
-                                       -0.4814563958537805,
-                                       -0.07721597509005941 };
-const std::vector<double> reconstruction1B { 0.0005151601331843709, 0.030418215224448347, 0.06752981661722374,
-                                             0.04770540623300939,   0.01033396947561468,  1.106873510238544e-05 };
-const std::vector<double> reconstruction1A { 1.0,
-                                             -0.6330030906668338,
-                                             -1.1645664309142019,
-                                             0.7652950860778727,
-                                             0.3377612775125676,
-                                             -0.14897208486870764 };
-const std::vector<double> reconstruction2B { 0.014402961508220614, 0.1237417037352146, 0.013226140504812323 };
-const std::vector<double> reconstruction2A { 1.0, -1.756724927511374, 0.9080592120760752 };
+constexpr std::array<double, 8> antiAliasB { 2.808162654240159e-05, 0.0032426018495955006, 0.012293584052552252,
+                                             0.01781338547909389,   0.011916614276706006,  0.0035167456678036435,
+                                             0.0003410959923962533, 6.65645917792087e-06 };
+constexpr std::array<double, 8> antiAliasA { 1.0,
+                                             0.2700248547651125,
+                                             -2.3521012158481653,
+                                             -0.4762425278249445,
+                                             1.8582518032024018,
+                                             0.3078982162978644,
+                                             -0.4814563958537805,
+                                             -0.07721597509005941 };
+constexpr std::array<double, 6> reconstruction1B { 0.0005151601331843709, 0.030418215224448347,
+                                                   0.06752981661722374,   0.04770540623300939,
+                                                   0.01033396947561468,   1.106873510238544e-05 };
+constexpr std::array<double, 6> reconstruction1A { 1.0,
+                                                   -0.6330030906668338,
+                                                   -1.1645664309142019,
+                                                   0.7652950860778727,
+                                                   0.3377612775125676,
+                                                   -0.14897208486870764 };
+constexpr std::array<double, 3> reconstruction2B { 0.014402961508220614, 0.1237417037352146,
+                                                   0.013226140504812323 };
+constexpr std::array<double, 3> reconstruction2A { 1.0, -1.756724927511374, 0.9080592120760752 };
 
 constexpr float inputScale = 0.3f;
 constexpr float delayModulationScale = 0.7f;
@@ -44,11 +48,6 @@ BBDelay::BBDelay (DSPHost& owner)
     : host (owner),
       maxDelaySamples (std::floor (static_cast<double> (maxDelaySeconds) * 44100.0)),
       delayLine (owner, 10000.0, static_cast<unsigned long> (std::floor (18.0 * 44100.0)) + 1),
-      antiAliasFilter (owner),
-      reconstructionFilter1 (owner),
-      reconstructionFilter2 (owner),
-      compressorEnvelope (owner),
-      expanderEnvelope (owner),
       noise (owner),
       lfo (owner),
       dcBlocker (owner),
@@ -170,7 +169,7 @@ double BBDelay::tick (double x) noexcept
     }
 
     const double d = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),
-                                   delayTimeSmoother.getNextValue (delayTime));
+                                   nextSmoothedValue (delayTimeSmoother, delayTime));
     currentDelaySeconds = d;
 
     scaledInput = x * static_cast<double> (inputScale);
@@ -197,7 +196,7 @@ double BBDelay::tick (double x) noexcept
         noiseTerm = static_cast<float> (shapedNoise) * noiseScale;
     }
 
-    const auto sMix = static_cast<float> (saturationMixSmoother.getNextValue (saturationMix));
+    const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationMix));
     const auto s = static_cast<float> (filtered);
     const float shaped = saturate (s) + noiseTerm;
     filtered = static_cast<double> (shaped * sMix + (1.0f - sMix) * s);
@@ -205,7 +204,7 @@ double BBDelay::tick (double x) noexcept
     const auto delaySamples = static_cast<float> (
         juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided)
         * sampleRate);
-    const double modDepth = depthSmoother.getNextValue (depth);
+    const double modDepth = nextSmoothedValue (depthSmoother, depth);
     auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation)
                                                   * static_cast<double> (delayModulationScale)
                                               + static_cast<double> (delaySamples));
@@ -218,7 +217,7 @@ double BBDelay::tick (double x) noexcept
 
     outputMix = dcBlocker.tick (expanded);
 
-    feedbackSignal = feedbackSmoother.getNextValue (feedback) * 2.5 * expanded;
+    feedbackSignal = nextSmoothedValue (feedbackSmoother, feedback) * 2.5 * expanded;
 
     const double out = ((1.0 - mix) * scaledInput + mix * outputMix) / static_cast<double> (inputScale);
     lastOutput = out;

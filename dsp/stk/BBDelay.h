@@ -3,7 +3,7 @@
 #include "dsp/MSmoother.h"
 #include "dsp/OnePoleFilters.h"
 #include "dsp/stk/DelayL.h"
-#include "dsp/stk/Iir.h"
+#include "dsp/stk/FixedIir.h"
 #include "dsp/stk/Noise.h"
 #include "dsp/stk/SineWave.h"
 
@@ -57,10 +57,19 @@ public:
     double getMaxDelaySamples() const noexcept { return maxDelaySamples; }
     const DelayL& getDelayLine() const noexcept { return delayLine; }
     const MSmoother& getDelayTimeSmoother() const noexcept { return delayTimeSmoother; }
-    const Iir& getAntiAliasFilter() const noexcept { return antiAliasFilter; }
-    const Iir& getReconstructionFilter (int index) const noexcept
+
+    // The fixed designs: a 7th-order anti-aliasing filter, 5th- and 2nd-order
+    // reconstruction filters and first-order envelope followers.
+    using AntiAliasFilter = FixedIir<8, 8>;
+    using FirstReconstructionFilter = FixedIir<6, 6>;
+    using SecondReconstructionFilter = FixedIir<3, 3>;
+    using EnvelopeFilter = FixedIir<2, 2>;
+
+    const AntiAliasFilter& getAntiAliasFilter() const noexcept { return antiAliasFilter; }
+    const FirstReconstructionFilter& getFirstReconstructionFilter() const noexcept { return reconstructionFilter1; }
+    const SecondReconstructionFilter& getSecondReconstructionFilter() const noexcept
     {
-        return index == 1 ? reconstructionFilter1 : reconstructionFilter2;
+        return reconstructionFilter2;
     }
 
     // The in-range branch of the saturator is not continuous with the limited ones at
@@ -81,7 +90,10 @@ private:
     double maxDelaySamples = 0.0;
     DelayL delayLine;
     double currentDelaySeconds = 0.0;
-    Iir antiAliasFilter, reconstructionFilter1, reconstructionFilter2, compressorEnvelope, expanderEnvelope;
+    AntiAliasFilter antiAliasFilter;
+    FirstReconstructionFilter reconstructionFilter1;
+    SecondReconstructionFilter reconstructionFilter2;
+    EnvelopeFilter compressorEnvelope, expanderEnvelope;
     Noise noise;
     double scaledInput = 0.0, outputMix = 0.0, compressed = 1.0, filtered = 0.0, delayed = 0.0, expanded = 0.0,
            feedbackSignal = 0.0;

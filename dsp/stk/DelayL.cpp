@@ -1,6 +1,7 @@
 #include "dsp/stk/DelayL.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace stk
 {
@@ -16,6 +17,7 @@ DelayL::DelayL (DSPHost& owner, double newDelay, unsigned long maxDelay) : Filte
     // Writing before reading allows delays from 0 to the maximum.
     if (maxDelay + 1 > inputs.size())
         inputs.resize (maxDelay + 1, 1, 0.0);
+    lineLength = static_cast<double> (inputs.size());
 
     inPoint = 0;
     delayTarget = newDelay;
@@ -43,6 +45,7 @@ void DelayL::setMaximumDelay (unsigned long maxDelay)
     }
 
     inputs.resize (maxDelay + 1, 1, 0.0);
+    lineLength = static_cast<double> (inputs.size());
     // The read position was set for the old length: place it again so the delay
     // stays what it was.
     setDelay (delay);
@@ -50,7 +53,7 @@ void DelayL::setMaximumDelay (unsigned long maxDelay)
 
 void DelayL::setDelay (double newDelay) noexcept
 {
-    const auto length = static_cast<double> (inputs.size());
+    const double length = lineLength;
     double readPosition;
 
     if (newDelay + 1.0 > length)
@@ -71,12 +74,15 @@ void DelayL::setDelay (double newDelay) noexcept
         delay = newDelay;
     }
 
-    while (readPosition < 0.0)
+    // The delay is at most length - 1, so one wrap brings the position to 0 or above.
+    if (readPosition < 0.0)
         readPosition += length;
 
-    const double whole = std::floor (readPosition);
+    // Called on every sample by gliding owners: for a position of 0 or above,
+    // truncating is floor, without the library call.
+    const auto whole = static_cast<std::int64_t> (readPosition);
     outPoint = static_cast<std::size_t> (whole);
-    alpha = readPosition - whole;
+    alpha = readPosition - static_cast<double> (whole);
     omAlpha = 1.0 - alpha;
     if (outPoint >= inputs.size())
         outPoint = 0;

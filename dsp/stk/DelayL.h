@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/MSmoother.h"
+#include "dsp/MSmootherStep.h"
 #include "dsp/stk/Filter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -55,7 +56,7 @@ public:
     double tick (double input) noexcept
     {
         if (smoothingEnabled)
-            setDelay (delaySmoother.getNextValue (delayTarget));
+            setDelay (nextSmoothedValue (delaySmoother, delayTarget));
 
         const auto length = inputs.size();
         inputs[inPoint++] = input * gain;
@@ -80,6 +81,7 @@ private:
         return inputs[outPoint] * omAlpha + inputs[next] * alpha;
     }
 
+    double lineLength = 0.0; // inputs.size(), kept as a double for setDelay
     std::size_t inPoint = 0;
     std::size_t outPoint = 0;
     double delay = 0.0;

@@ -6,7 +6,8 @@
 
 namespace
 {
-double magnitudeDb (const stk::Iir& filter, double hz, double rate)
+template <typename Filter>
+double magnitudeDb (const Filter& filter, double hz, double rate)
 {
     const auto& b = filter.getNumerator();
     const auto& a = filter.getDenominator();
@@ -22,7 +23,8 @@ double magnitudeDb (const stk::Iir& filter, double hz, double rate)
     return 20.0 * std::log10 (std::abs (num / den));
 }
 
-double peakDb (const stk::Iir& filter, double from, double to, double& atHz)
+template <typename Filter>
+double peakDb (const Filter& filter, double from, double to, double& atHz)
 {
     double best = -1000.0;
     for (double hz = from; hz <= to; hz += 10.0)
@@ -54,13 +56,13 @@ TEST (BBDelay, FixedFilterDesignsHaveTheirVoicing)
     EXPECT_NEAR (magnitudeDb (f.bb.getAntiAliasFilter(), 2000.0, 44100.0), -10.0, 1.5);
 
     double at = 0.0;
-    EXPECT_NEAR (peakDb (f.bb.getReconstructionFilter (1), 500.0, 6000.0, at), 6.0, 1.0);
+    EXPECT_NEAR (peakDb (f.bb.getFirstReconstructionFilter(), 500.0, 6000.0, at), 6.0, 1.0);
     EXPECT_NEAR (at, 2000.0, 500.0);
-    EXPECT_NEAR (peakDb (f.bb.getReconstructionFilter (2), 500.0, 8000.0, at), 11.0, 1.5);
+    EXPECT_NEAR (peakDb (f.bb.getSecondReconstructionFilter(), 500.0, 8000.0, at), 11.0, 1.5);
     EXPECT_NEAR (at, 3000.0, 500.0);
     // Both fall off above their peaks.
-    EXPECT_LT (magnitudeDb (f.bb.getReconstructionFilter (1), 8000.0, 44100.0), 0.0);
-    EXPECT_LT (magnitudeDb (f.bb.getReconstructionFilter (2), 10000.0, 44100.0), 0.0);
+    EXPECT_LT (magnitudeDb (f.bb.getFirstReconstructionFilter(), 8000.0, 44100.0), 0.0);
+    EXPECT_LT (magnitudeDb (f.bb.getSecondReconstructionFilter(), 10000.0, 44100.0), 0.0);
 }
 
 TEST (BBDelay, SaturatorCurve)

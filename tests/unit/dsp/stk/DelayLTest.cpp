@@ -213,3 +213,70 @@ TEST (DelayL, FrameTickMatchesSampleTicks)
     for (size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ (frames[i], expected[i]);
 }
+
+namespace
+{
+// The line as plainly written: the read position wrapped by repeated adding and
+// split with floor. DelayL must read exactly the same samples with the same weights.
+struct PlainLine
+{
+    std::vector<double> x;
+    size_t in = 0, out = 0;
+    double alpha = 0.0;
+
+    explicit PlainLine (size_t length) : x (length, 0.0) {}
+
+    void setDelay (double d)
+    {
+        const auto length = static_cast<double> (x.size());
+        double position = static_cast<double> (in) - std::min (std::max (d, 0.0), length - 1.0);
+        while (position < 0.0)
+            position += length;
+        const double whole = std::floor (position);
+        out = static_cast<size_t> (whole);
+        alpha = position - whole;
+        if (out >= x.size())
+            out = 0;
+    }
+
+    double tick (double input)
+    {
+        x[in] = input;
+        if (++in == x.size())
+            in = 0;
+        const size_t next = out + 1 < x.size() ? out + 1 : 0;
+        const double y = x[out] * (1.0 - alpha) + x[next] * alpha;
+        if (++out == x.size())
+            out = 0;
+        return y;
+    }
+};
+} // namespace
+
+TEST (DelayL, DelaysChangedOnEverySampleReadLikeThePlainFormula)
+{
+    stk::DSPHost host;
+    host.setShowWarnings (false);
+    for (unsigned long maxDelay : { 7ul, 100ul, 4095ul })
+    {
+        stk::DelayL line (host, 0.0, maxDelay);
+        PlainLine plain (maxDelay + 1);
+        juce::Random r (static_cast<juce::int64> (maxDelay));
+        const auto maximum = static_cast<double> (maxDelay);
+        for (int i = 0; i < 20000; ++i)
+        {
+            // Fractional and whole delays, both limits and values just inside them.
+            double d = r.nextDouble() * maximum;
+            if (i % 7 == 0)
+                d = std::floor (d);
+            if (i % 11 == 0)
+                d = i % 2 == 0 ? maximum : 0.0;
+            if (i % 13 == 0)
+                d = i % 2 == 0 ? std::nextafter (maximum, 0.0) : 1.0e-300;
+            line.setDelay (d);
+            plain.setDelay (d);
+            const double x = r.nextDouble() * 2.0 - 1.0;
+            ASSERT_EQ (line.tick (x), plain.tick (x)) << maxDelay << " " << i << " " << d;
+        }
+    }
+}
