@@ -1,5 +1,6 @@
 #include "dsp/HissGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -35,8 +36,11 @@ const float HissGenerator::noiseLimit = std::pow (10.0f, -1.5f);
 
 HissGenerator::HissGenerator (stk::DSPHost& host) : noise{stk::Noise (host), stk::Noise (host)}
 {
-    for (auto& f : filters)
-        f = std::make_unique<juce::dsp::IIR::Filter<double>>();
+    // Pass-through steps until prepare designs the real ones.
+    for (auto& c : stepCoefficients)
+        c = new juce::dsp::IIR::Coefficients<double> (1.0, 0.0, 1.0, 0.0);
+    for (auto& b : biquads)
+        b = {1.0, 0.0, 0.0, 0.0, 0.0};
 }
 
 double HissGenerator::designFrequency (int step, double sampleRate) noexcept
@@ -58,27 +62,28 @@ void HissGenerator::prepare (const juce::dsp::ProcessSpec& newSpec)
         const double frequency = designFrequency (step, rate);
         const auto gain = static_cast<double> (std::pow (10.0f, s.exponent));
 
-        for (int channel = 0; channel < 2; ++channel)
+        using Coefficients = juce::dsp::IIR::Coefficients<double>;
+        auto& c = stepCoefficients[static_cast<size_t> (step)];
+        switch (s.shape)
         {
-            auto& f = filter (step, channel);
-            using Coefficients = juce::dsp::IIR::Coefficients<double>;
-            switch (s.shape)
-            {
-            case Shape::lowShelf:
-                f.coefficients = Coefficients::makeLowShelf (rate, frequency, s.q, gain);
-                break;
-            case Shape::highShelf:
-                f.coefficients = Coefficients::makeHighShelf (rate, frequency, s.q, gain);
-                break;
-            case Shape::peak:
-                f.coefficients = Coefficients::makePeakFilter (rate, frequency, s.q, gain);
-                break;
-            }
-            // Reset after the coefficients are in place, so the state is sized for
-            // their order here rather than on the first audio sample.
-            f.reset();
+        case Shape::lowShelf:
+            c = Coefficients::makeLowShelf (rate, frequency, s.q, gain);
+            break;
+        case Shape::highShelf:
+            c = Coefficients::makeHighShelf (rate, frequency, s.q, gain);
+            break;
+        case Shape::peak:
+            c = Coefficients::makePeakFilter (rate, frequency, s.q, gain);
+            break;
         }
+
+        const double* raw = c->getRawCoefficients();
+        std::copy (raw, raw + 5, biquads[static_cast<size_t> (step)].begin());
     }
+
+    for (auto& channel : states)
+        for (auto& state : channel)
+            state = {};
 }
 
 double HissGenerator::levelToGain (double percent) noexcept
@@ -94,25 +99,76 @@ void HissGenerator::process (juce::AudioBuffer<double>& buffer) noexcept
     if (channels == 0 || n == 0)
         return;
 
+    // Level, colour and the fifth step are read once for the whole block.
     const double gain = levelToGain (level);
-    const int steps = formulaFlag ? numShapingSteps : numShapingSteps - 1;
+    const double colour = colourFactor;
+    const bool fifthStep = formulaFlag;
     auto* const* data = buffer.getArrayOfWritePointers();
 
+    for (int start = 0; start < n; start += chunkLength)
+    {
+        const int length = juce::jmin (chunkLength, n - start);
+        drawNoise (channels, length);
+        // Fixed counts let the compiler unroll the steps and keep the states in registers.
+        if (channels == 2)
+            fifthStep ? shapeAndAdd<2, numShapingSteps> (data, start, length, colour, gain)
+                      : shapeAndAdd<2, numShapingSteps - 1u> (data, start, length, colour, gain);
+        else
+            fifthStep ? shapeAndAdd<1, numShapingSteps> (data, start, length, colour, gain)
+                      : shapeAndAdd<1, numShapingSteps - 1u> (data, start, length, colour, gain);
+    }
+}
+
+void HissGenerator::drawNoise (int channels, int n) noexcept
+{
     // Sample by sample and channel by channel within a sample: the two noise
     // sources share one generator, so their draws alternate.
+    const auto scale = static_cast<double> (noiseScale);
+    const auto limit = static_cast<double> (noiseLimit);
     for (int i = 0; i < n; ++i)
-    {
         for (int c = 0; c < channels; ++c)
         {
             const double white = noise[static_cast<size_t> (c)].tick();
-            double x = juce::jlimit (0.0, static_cast<double> (noiseLimit),
-                                     static_cast<double> (noiseScale) * white);
+            rectified[static_cast<size_t> (c * chunkLength + i)] = juce::jlimit (0.0, limit, scale * white);
+        }
+}
 
-            for (int step = 0; step < steps; ++step)
-                x = filter (step, c).processSample (x);
+template <size_t channels, size_t steps>
+void HissGenerator::shapeAndAdd (double* const* data, int start, int n, double colour, double gain) noexcept
+{
+    // The states live in locals for the chunk; each step is a transposed direct
+    // form II biquad, the same arithmetic in the same order as JUCE's IIR filter.
+    // Both channels share the coefficients.
+    std::array<std::array<BiquadState, steps>, channels> s;
+    for (size_t c = 0; c < channels; ++c)
+        for (size_t step = 0; step < steps; ++step)
+            s[c][step] = states[c][step];
+    const auto& k = biquads;
 
-            x *= colourFactor;
-            data[c][i] += gain * x;
+    for (int i = 0; i < n; ++i)
+    {
+        double x[channels];
+        for (size_t c = 0; c < channels; ++c)
+            x[c] = rectified[c * static_cast<size_t> (chunkLength) + static_cast<size_t> (i)];
+
+        for (size_t step = 0; step < steps; ++step)
+            for (size_t c = 0; c < channels; ++c)
+            {
+                auto& z = s[c][step];
+                const double y = (k[step][0] * x[c]) + z[0];
+                z[0] = (k[step][1] * x[c]) - (k[step][3] * y) + z[1];
+                z[1] = (k[step][2] * x[c]) - (k[step][4] * y);
+                x[c] = y;
+            }
+
+        for (size_t c = 0; c < channels; ++c)
+        {
+            x[c] *= colour;
+            data[c][start + i] += gain * x[c];
         }
     }
+
+    for (size_t c = 0; c < channels; ++c)
+        for (size_t step = 0; step < steps; ++step)
+            states[c][step] = s[c][step];
 }

@@ -6,7 +6,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 
 // Adds tape hiss to channels 0 and 1: per channel, white noise is half-wave
 // rectified and scaled down, shaped by a fixed chain of shelves and peaks, scaled
@@ -46,7 +45,7 @@ public:
     // The coefficients of a shaping step (0 to 4) as designed for the prepared rate.
     const juce::dsp::IIR::Coefficients<double>& getStepCoefficients (int step) const noexcept
     {
-        return *filters[static_cast<size_t> (2 * step)]->coefficients;
+        return *stepCoefficients[static_cast<size_t> (step)];
     }
 
     // The frequency a shaping step is designed at for a rate: its nominal
@@ -54,15 +53,27 @@ public:
     static double designFrequency (int step, double sampleRate) noexcept;
 
 private:
-    juce::dsp::IIR::Filter<double>& filter (int step, int channel) noexcept
-    {
-        return *filters[static_cast<size_t> (2 * step + channel)];
-    }
+    // A shaping step's normalised biquad: b0, b1, b2, a1, a2.
+    using Biquad = std::array<double, 5>;
+    // The two transposed direct form II states of one step on one channel.
+    using BiquadState = std::array<double, 2>;
+
+    // Draws the rectified, scaled noise of up to chunkLength samples per channel.
+    void drawNoise (int channels, int numSamples) noexcept;
+    // Shapes the drawn noise, scales it and adds it to the channels from sample start on.
+    template <size_t channels, size_t steps>
+    void shapeAndAdd (double* const* data, int start, int numSamples, double colour, double gain) noexcept;
 
     juce::dsp::ProcessSpec spec{};
     std::array<stk::Noise, 2> noise;
-    // Two of each shaping step, one per channel: index 2 * step + channel.
-    std::array<std::unique_ptr<juce::dsp::IIR::Filter<double>>, 2 * numShapingSteps> filters;
+    std::array<juce::dsp::IIR::Coefficients<double>::Ptr, numShapingSteps> stepCoefficients;
+    // The same coefficients as plain values, read by the audio loop.
+    std::array<Biquad, numShapingSteps> biquads{};
+    // Per channel and step.
+    std::array<std::array<BiquadState, numShapingSteps>, 2> states{};
+    // The drawn noise of one chunk, channel after channel.
+    static constexpr int chunkLength = 256;
+    std::array<double, 2 * chunkLength> rectified{};
     double level = 0.0;
     double colourFactor = 0.0;
     bool formulaFlag = false;
