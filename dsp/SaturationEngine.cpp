@@ -180,8 +180,7 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     // the settings below set the latency, so any table value can select them.
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
     const int channels = numChannels();
-    for (auto* b : {&working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &parallelHigh,
-                    &parallelLow, &mid, &side})
+    for (auto* b : {&working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side})
     {
         b->setSize (channels, maxBlock, false, true, false);
         b->clear();
@@ -458,8 +457,7 @@ void SaturationEngine::process (juce::AudioBuffer<double>& buffer) noexcept
 void SaturationEngine::prepareWorkingBuffers (int numSamples) noexcept
 {
     const int channels = numChannels();
-    for (auto* b : {&working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &parallelHigh,
-                    &parallelLow, &mid, &side})
+    for (auto* b : {&working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side})
         b->setSize (channels, numSamples, false, false, true);
     crestSignal.setSize (1, numSamples, false, false, true);
 }
@@ -475,9 +473,6 @@ void SaturationEngine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
         working.copyFrom (c, 0, buffer, c, 0, n);
 
     juce::ScopedNoDenormals noDenormals;
-
-    parallelHigh.clear();
-    parallelLow.clear();
 
     if (settings.get (4) == 0.0f)
         working.applyGain (static_cast<double> (decibelsToGain (settings.get (54))));
@@ -499,6 +494,11 @@ void SaturationEngine::processBody() noexcept
     const int n = working.getNumSamples();
     const int channels = numChannels();
     const auto s = [this] (int index) { return settings.get (index); };
+    // Read once, so the copies made for them early in the block and their use at
+    // its end agree even when a setting changes in between.
+    const bool differenceOutput = s (42) != 0.0f;
+    const float midSideMode = channels > 1 ? s (47) : 0.0f;
+    const bool midSide = midSideMode == 1.0f || midSideMode == 2.0f;
 
     processing.makeCopyOf (working, true);
 
@@ -509,7 +509,8 @@ void SaturationEngine::processBody() noexcept
         latencyDelayB.process (working);
     }
 
-    inputCopy.makeCopyOf (working, true);
+    if (differenceOutput)
+        inputCopy.makeCopyOf (working, true);
 
     if (s (5) != 0.0f)
         processing.applyGain (-1.0);
@@ -519,13 +520,10 @@ void SaturationEngine::processBody() noexcept
     else if (s (37) == 3.0f)
         limiterA->process (key);
 
-    if (channels > 1)
+    if (midSide)
     {
         splitMidSide (n);
-        if (s (47) == 1.0f)
-            processing.makeCopyOf (mid, true);
-        else if (s (47) == 2.0f)
-            processing.makeCopyOf (side, true);
+        processing.makeCopyOf (midSideMode == 1.0f ? mid : side, true);
     }
 
     processStage (2, 22, stageBSine, stageBSoft, oversamplersA, *resamplerA, raisedA);
@@ -543,23 +541,34 @@ void SaturationEngine::processBody() noexcept
         }
     }
 
+    // A bank adds its band-passed signal only when it is on in mode 1. The bands
+    // are all taken from the signals as they were before any bank, so they are
+    // filtered first and added after. A band nobody adds is not filtered: its
+    // effect is nothing. One that comes back into use starts from rest.
     juce::AudioBuffer<double>* bandBuffers[] = {&bandA, &bandB, &bandC, &bandD};
+    std::array<float, numBanks> bankModes{};
     for (int b = 0; b < numBanks; ++b)
     {
-        auto& band = *bandBuffers[b];
-        band.makeCopyOf (b < 2 ? processing : key, true);
-        banks[static_cast<size_t> (b)].bandPass.process (band);
-        band.applyGain (static_cast<double> (s (bankAmountSetting[b])));
+        const auto index = static_cast<size_t> (b);
+        bankModes[index] = s (bankOnSetting[b]) != 0.0f ? s (bankModeSetting[b]) : -1.0f;
+        const bool bandUsed = bankModes[index] == 1.0f;
+        if (bandUsed)
+        {
+            auto& filter = banks[index].bandPass;
+            if (!bandInUse[index])
+                for (int c = 0; c < 2; ++c)
+                    filter.getBiquad (c).reset();
+            bandBuffers[b]->makeCopyOf (b < 2 ? processing : key, true);
+            filter.process (*bandBuffers[b]);
+        }
+        bandInUse[index] = bandUsed;
     }
 
     for (int b = 0; b < numBanks; ++b)
     {
-        if (s (bankOnSetting[b]) == 0.0f)
-            continue;
-
         auto& bank = banks[static_cast<size_t> (b)];
         auto& target = b < 2 ? processing : key;
-        const float mode = s (bankModeSetting[b]);
+        const float mode = bankModes[static_cast<size_t> (b)];
         if (mode == 2.0f)
         {
             bank.firstPeak.process (target);
@@ -567,8 +576,10 @@ void SaturationEngine::processBody() noexcept
         }
         else if (mode == 1.0f)
         {
-            for (int c = 0; c < channels; ++c)
-                target.addFrom (c, 0, *bandBuffers[b], c, 0, n);
+            const auto amount = static_cast<double> (s (bankAmountSetting[b]));
+            if (amount != 0.0)
+                for (int c = 0; c < channels; ++c)
+                    target.addFrom (c, 0, *bandBuffers[b], c, 0, n, amount);
         }
         else if (mode == 0.0f)
         {
@@ -599,18 +610,10 @@ void SaturationEngine::processBody() noexcept
 
     processStage (1, 23, stageASine, stageASoft, oversamplersB, *resamplerB, raisedB);
 
-    if (channels > 1)
+    if (midSide)
     {
-        if (s (47) == 1.0f)
-        {
-            mid.makeCopyOf (processing, true);
-            rebuildFromMidSide (n);
-        }
-        else if (s (47) == 2.0f)
-        {
-            side.makeCopyOf (processing, true);
-            rebuildFromMidSide (n);
-        }
+        (midSideMode == 1.0f ? mid : side).makeCopyOf (processing, true);
+        rebuildFromMidSide (midSideMode, n);
     }
 
     const float outputGain = decibelsToGain (s (21));
@@ -642,7 +645,7 @@ void SaturationEngine::processBody() noexcept
 
     working.applyGain (static_cast<double> (decibelsToGain (s (55))));
 
-    if (s (42) != 0.0f)
+    if (differenceOutput)
     {
         working.applyGain (-1.0);
         for (int c = 0; c < channels; ++c)
@@ -659,9 +662,7 @@ void SaturationEngine::processBody() noexcept
 
 void SaturationEngine::splitMidSide (int n) noexcept
 {
-    mid.makeCopyOf (processing, true);
-    side.makeCopyOf (processing, true);
-
+    // Every sample of both channels of mid and side is written below.
     const double* left = processing.getReadPointer (0);
     const double* right = processing.getReadPointer (1);
     double* m0 = mid.getWritePointer (0);
@@ -677,9 +678,8 @@ void SaturationEngine::splitMidSide (int n) noexcept
     }
 }
 
-void SaturationEngine::rebuildFromMidSide (int n) noexcept
+void SaturationEngine::rebuildFromMidSide (float mode, int n) noexcept
 {
-    const float mode = settings.get (47);
     const float solo = settings.get (50);
 
     processing.clear();
@@ -790,8 +790,11 @@ void SaturationEngine::processDynamics (int n) noexcept
 
             if (reductionDriven)
             {
+                // Below the threshold the gain is exactly 1, whose logarithm is exactly 0.
                 const float g = compressor->getGain();
-                const float gainDb = g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
+                const float gainDb = g == 1.0f ? 0.0f
+                                     : g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f)
+                                                : -100.0f;
                 const float reduction = -gainDb;
                 const float a = std::min (0.75f * reduction, 30.0f);
                 const float b = std::min (1.25f * reduction, 50.0f);
@@ -870,39 +873,33 @@ void SaturationEngine::processDrift() noexcept
 void SaturationEngine::processParallelSaturation (juce::AudioBuffer<double>& target) noexcept
 {
     const int n = target.getNumSamples();
-    const int channels = numChannels();
-
-    parallelHigh.makeCopyOf (target, true);
-    parallelLow.makeCopyOf (target, true);
+    const auto compensation = static_cast<double> (driveCompensation);
 
     auto& highSoft = unit (parallelHighSoft);
     auto& highSine = unit (parallelHighSine);
     auto& lowSoft = unit (parallelLowSoft);
     auto& lowSine = unit (parallelLowSine);
 
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
+    // Each unit keeps its state per channel, so the units can run side by side on
+    // one sample. Only the extra saturation the drive value brings is added; a
+    // compensation of 0 adds nothing, though the units still run.
+    for (int c = 0; c < numChannels(); ++c)
+    {
+        double* x = target.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
         {
-            double& x = parallelHigh.getWritePointer (c)[i];
-            highSoft.processSample (x, c);
-            highSine.processSample (x, c);
+            double high = x[i];
+            highSoft.processSample (high, c);
+            highSine.processSample (high, c);
+
+            double low = x[i];
+            lowSoft.processSample (low, c);
+            lowSine.processSample (low, c);
+
+            if (compensation != 0.0)
+                x[i] += (high - low) * compensation;
         }
-
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            double& x = parallelLow.getWritePointer (c)[i];
-            lowSoft.processSample (x, c);
-            lowSine.processSample (x, c);
-        }
-
-    // Only the extra saturation the drive value brings is added.
-    for (int c = 0; c < channels; ++c)
-        parallelHigh.addFrom (c, 0, parallelLow, c, 0, n, -1.0);
-    parallelHigh.applyGain (static_cast<double> (driveCompensation));
-
-    for (int c = 0; c < channels; ++c)
-        target.addFrom (c, 0, parallelHigh, c, 0, n);
+    }
 }
 
 void SaturationEngine::blendDry (int n) noexcept

@@ -132,7 +132,7 @@ private:
     void processDrift() noexcept;
     void processParallelSaturation (juce::AudioBuffer<double>& target) noexcept;
     void splitMidSide (int numSamples) noexcept;
-    void rebuildFromMidSide (int numSamples) noexcept;
+    void rebuildFromMidSide (float mode, int numSamples) noexcept;
     void blendDry (int numSamples) noexcept;
 
     int numChannels() const noexcept { return static_cast<int> (spec.numChannels); }
@@ -143,9 +143,8 @@ private:
     juce::AudioBuffer<double> working;    // W: enters and leaves the block
     juce::AudioBuffer<double> key;        // K: the detector signal
     juce::AudioBuffer<double> processing; // D: the signal being coloured
-    juce::AudioBuffer<double> inputCopy;  // X: for the difference output
+    juce::AudioBuffer<double> inputCopy;  // X: for the difference output, copied only for it
     juce::AudioBuffer<double> bandA, bandB, bandC, bandD;
-    juce::AudioBuffer<double> parallelHigh, parallelLow;
     juce::AudioBuffer<double> mid, side;
     juce::AudioBuffer<double> crestSignal; // the key's channel mean for the crest-factor analysis
 
@@ -158,6 +157,7 @@ private:
     StereoFilter detectorHighPass{StereoFilter::highPass};
 
     std::array<ColourBank, numBanks> banks;
+    std::array<bool, numBanks> bandInUse{}; // whether the bank's band was added in the last block
 
     float driveCompensation = 1.0f;
 
