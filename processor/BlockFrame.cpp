@@ -32,7 +32,7 @@ void PluginProcessor::prepareBuffers()
     const int channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels(),
                                      static_cast<int> (processSpec.numChannels));
     const int maxBlock = static_cast<int> (processSpec.maximumBlockSize);
-    for (auto* b : { &dryBuffer, &workBuffer, &sideChainBuffer, &floatPathBuffer, &midBuffer, &sideBuffer })
+    for (auto* b : { &dryBuffer, &workBuffer, &sideChainBuffer, &floatPathBuffer })
     {
         b->setSize (channels, maxBlock, false, true, false);
         b->clear();

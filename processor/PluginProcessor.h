@@ -389,7 +389,6 @@ private:
     bool tapeDelay1Running = false; // audio thread only
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
-    juce::AudioBuffer<double> midBuffer, sideBuffer;
 
     // Saturation layer: a saturated, high-passed copy added far below the signal.
     std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> layerHighPassSvf =
@@ -405,9 +404,8 @@ private:
     std::array<std::unique_ptr<Q_216>, 2> sideSaturators { std::make_unique<Q_216> (dspHost),
                                                            std::make_unique<Q_216> (dspHost) };
     float sideHighPassAmount = 1.0f;
-    // Scratch copies sized at prepare: the layer's one and the side stage's six.
+    // The layer's scratch copy, sized at prepare.
     juce::AudioBuffer<double> layerBuffer;
-    std::array<juce::AudioBuffer<double>, 6> sideStageBuffers;
 
     // Tone section: a peak, two tone blocks and a high-pass.
     std::unique_ptr<StereoFilter> tonePeakFilter;

@@ -86,13 +86,29 @@ void PluginProcessor::processMidSideStage (juce::AudioBuffer<double>& block) noe
     if (block.getNumChannels() < 2)
         return;
 
-    // The scratch buffers hold the prepared maximum block, so these copies never allocate.
-    midBuffer.makeCopyOf (block, true);
-    extractMid (midBuffer);
-    sideBuffer.makeCopyOf (block, true);
-    extractSide (sideBuffer);
-    sideGain->process (sideBuffer);
-    decodeMidSide (midBuffer, sideBuffer, block);
+    // Mid and side are the same on both channels, so they are kept in place, the
+    // mid on the left and the side on the right; only the side goes through the
+    // gain ramp. The same arithmetic as extractMid, extractSide and decodeMidSide,
+    // without the copies.
+    const int n = block.getNumSamples();
+    double* left = block.getWritePointer (0);
+    double* right = block.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = left[i], r = right[i];
+        left[i] = static_cast<double> (static_cast<float> ((l + r) * 0.5));
+        right[i] = (l - r) * 0.5;
+    }
+
+    juce::AudioBuffer<double> side (block.getArrayOfWritePointers() + 1, 1, n);
+    sideGain->process (side);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double mid = left[i];
+        left[i] = mid + right[i];
+        right[i] = mid - right[i];
+    }
 }
 
 //==============================================================================
@@ -141,17 +157,22 @@ void PluginProcessor::processSaturationLayer (juce::AudioBuffer<double>& block) 
         layerHighPassSvf->process (juce::dsp::ProcessContextReplacing<double> (filtered));
     }
 
-    w.applyGain (layerLevelDb > -100.0 ? std::pow (10.0, layerLevelDb * 0.05) : 0.0);
+    // The layer at its level is added in one pass; at silence nothing is added.
+    const double level = layerLevelDb > -100.0 ? std::pow (10.0, layerLevelDb * 0.05) : 0.0;
+    if (level == 0.0)
+        return;
     for (int c = 0; c < channels; ++c)
-        block.addFrom (c, 0, w, c, 0, n);
+    {
+        const double* layer = w.getReadPointer (c);
+        double* out = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            out[i] += layer[i] * level;
+    }
 }
 
 //==============================================================================
 void PluginProcessor::prepareSideHighPassStage (const juce::dsp::ProcessSpec& spec)
 {
-    for (auto& b : sideStageBuffers)
-        sizeScratch (b, spec);
-
     sideHighPassFilter->prepare (spec);
     sideHighPassFilter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
 
@@ -173,51 +194,45 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
     if (getTotalNumInputChannels() < 2 || x.getNumChannels() < 2)
         return;
 
-    const int channels = x.getNumChannels();
-    const int n = x.getNumSamples();
     const double down = std::pow (10.0, -1.2);
     const double up = std::pow (10.0, 1.2);
-    auto& [a, m, s, d, e, f] = sideStageBuffers;
+    const auto differenceGain = static_cast<double> (std::pow (10.0f, 0.3f));
+    const auto driveGain = static_cast<double> (2.0f + std::pow (10.0f, -0.95f));
+    const auto returnGain = static_cast<double> (std::pow (10.0f, 0.95f) - 2.0f);
 
-    // The block with its side high-passed, at a lower working level.
-    a.makeCopyOf (x, true);
-    a.applyGain (down);
-    m.makeCopyOf (a, true);
-    extractMid (m);
-    s.makeCopyOf (a, true);
-    extractSide (s);
+    // Per sample, in one pass: the block at a lower working level has its side
+    // high-passed; minus the input, what is left is the removed low side plus
+    // rounding, and only the mid of that goes on, saturated, as a correction.
+    //
+    // The side and the mid of the difference are the same on both channels, so
+    // the filter and the saturators run on channel 0 only: their channel-1 states
+    // would follow exactly the same values.
+    double* left = x.getWritePointer (0);
+    double* right = x.getWritePointer (1);
+    // Unprepared, the filter holds no state and the side passes unfiltered.
+    const bool filtered = processSpec.numChannels > 0;
+    auto& filter = *sideHighPassFilter;
+    auto& firstSaturator = *sideSaturators[1];
+    auto& secondSaturator = *sideSaturators[0];
+    for (int i = 0, n = x.getNumSamples(); i < n; ++i)
     {
-        auto filtered = preparedChannels (s, static_cast<int> (processSpec.numChannels));
-        sideHighPassFilter->process (juce::dsp::ProcessContextReplacing<double> (filtered));
+        const double l = left[i] * down;
+        const double r = right[i] * down;
+        const auto mid = static_cast<double> (static_cast<float> ((l + r) * 0.5));
+        const double side = filtered ? filter.processSample (0, (l - r) * 0.5) : (l - r) * 0.5;
+
+        const double differenceLeft = ((mid + side) * up + ((left[i] * -1.0) * down) * up) * differenceGain;
+        const double differenceRight = ((mid - side) * up + ((right[i] * -1.0) * down) * up) * differenceGain;
+
+        double correction =
+            static_cast<double> (static_cast<float> ((differenceLeft + differenceRight) * 0.5)) * driveGain;
+        firstSaturator.processSample (correction, 0);
+        secondSaturator.processSample (correction, 0);
+        correction = (correction * returnGain) * -1.0;
+
+        left[i] += correction;
+        right[i] += correction;
     }
-    decodeMidSide (m, s, a);
-    a.applyGain (up);
-
-    // Minus the input: what is left is the removed low side, plus rounding.
-    d.makeCopyOf (x, true);
-    d.applyGain (-1.0);
-    d.applyGain (down);
-    d.applyGain (up);
-    for (int c = 0; c < channels; ++c)
-        a.addFrom (c, 0, d, c, 0, n);
-
-    e.makeCopyOf (a, true);
-    e.applyGain (static_cast<double> (std::pow (10.0f, 0.3f)));
-
-    // Only the mid of that difference goes on, saturated, as a correction.
-    f.makeCopyOf (e, true);
-    extractMid (f);
-    f.applyGain (static_cast<double> (2.0f + std::pow (10.0f, -0.95f)));
-    double* const* data = f.getArrayOfWritePointers();
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < n; ++i)
-        {
-            sideSaturators[1]->processSample (data[c][i], c);
-            sideSaturators[0]->processSample (data[c][i], c);
-        }
-    f.applyGain (static_cast<double> (std::pow (10.0f, 0.95f) - 2.0f));
-    f.applyGain (-1.0);
-
-    for (int c = 0; c < channels; ++c)
-        x.addFrom (c, 0, f, c, 0, n);
+    // As the filter's block processing does after every block.
+    filter.snapToZero();
 }
