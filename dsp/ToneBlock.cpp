@@ -31,6 +31,32 @@ float rightOrLeft (float right, float left) noexcept
 {
     return right > 0.0f ? right : left;
 }
+
+// The filter's setters store the values and recompute its targets from all of
+// them, so a setter whose values are already stored would recompute the same
+// targets: it is skipped. NaN never compares equal and is always passed on.
+void setFrequency (StereoFilter& filter, float left, float right) noexcept
+{
+    // The filter's own substitutions for frequencies that are not positive.
+    const float l = left > 0.0f ? left : 5.0f;
+    const float r = right > 0.0f ? right : l;
+    if (filter.getFrequency (0) != l || filter.getFrequency (1) != r)
+        filter.setFrequency (left, right);
+}
+
+void setQ (StereoFilter& filter, float left, float right) noexcept
+{
+    if (filter.getQ (0) != left || filter.getQ (1) != right)
+        filter.setQ (left, right);
+}
+
+void setGain (StereoFilter& filter, float left, float right) noexcept
+{
+    if (filter.getGain (0) != left || filter.getGain (1) != right)
+        filter.setGain (left, right);
+}
+
+const float subsonicGain = static_cast<float> (std::pow (10.0, 0.0035));
 } // namespace
 
 ToneBlock::ToneBlock()
@@ -53,17 +79,17 @@ void ToneBlock::update (float leftOffset, float rightOffset) noexcept
     const float L = 1.0f + leftOffset;
     const float R = 1.0f + rightOffset;
 
-    subsonic->setQ (0.51f);
-    subsonic->setFrequency (11.2f);
-    subsonic->setGain (static_cast<float> (std::pow (10.0, 0.0035)));
+    setQ (*subsonic, 0.51f, 0.51f);
+    setFrequency (*subsonic, 11.2f, 11.2f);
+    setGain (*subsonic, subsonicGain, subsonicGain);
 
     const float step = gainStep.load();
     const bool boost = step > 0.0f;
     isBoost.store (boost);
 
     const float f = baseFrequency.load() + frequencyOffset.load();
-    main->setFrequency (f * L, f * R);
-    companion->setFrequency (f * L, f * R);
+    setFrequency (*main, f * L, f * R);
+    setFrequency (*companion, f * L, f * R);
 
     const float magnitude = boost ? step : -step;
     const float share = magnitude / 12.0f;
@@ -71,13 +97,13 @@ void ToneBlock::update (float leftOffset, float rightOffset) noexcept
     const int index = curveIndex (magnitude);
     const float dB = (boost ? boostGainsDb[index] : cutGainsDb[index]) + gainOffsetDb.load();
     const float g = decibelsToLinear (dB);
-    main->setGain (g * L, rightOrLeft (g * R, g * L));
+    setGain (*main, g * L, rightOrLeft (g * R, g * L));
 
     if (!boost)
     {
         // 1.0 at 0 dB rising linearly to 1.2 at the deepest cut (a factor, not dB).
         const float lift = 1.0f + (dB - 0.0f) * 0.20000005f / (-8.95881f - 0.0f);
-        companion->setGain (lift * L, rightOrLeft (lift * R, lift * L));
+        setGain (*companion, lift * L, rightOrLeft (lift * R, lift * L));
     }
 
     const float* curve = boost ? boostQCurve : cutQCurve;
@@ -88,8 +114,8 @@ void ToneBlock::update (float leftOffset, float rightOffset) noexcept
 
     const float mainLeft = Q * L;
     const float mainRight = rightOrLeft (Q * R, mainLeft);
-    main->setQ (mainLeft, mainRight);
-    companion->setQ (2.0f * mainLeft, rightOrLeft (2.0f * mainRight, 2.0f * mainLeft));
+    setQ (*main, mainLeft, mainRight);
+    setQ (*companion, 2.0f * mainLeft, rightOrLeft (2.0f * mainRight, 2.0f * mainLeft));
 }
 
 void ToneBlock::process (juce::AudioBuffer<double>& buffer) noexcept
