@@ -40,7 +40,7 @@ HissGenerator::HissGenerator (stk::DSPHost& host) : noise{stk::Noise (host), stk
     for (auto& c : stepCoefficients)
         c = new juce::dsp::IIR::Coefficients<double> (1.0, 0.0, 1.0, 0.0);
     for (auto& b : biquads)
-        b = {1.0, 0.0, 0.0, 0.0, 0.0};
+        b = { 1.0, 0.0, 0.0, 0.0, 0.0 };
 }
 
 double HissGenerator::designFrequency (int step, double sampleRate) noexcept
@@ -66,15 +66,9 @@ void HissGenerator::prepare (const juce::dsp::ProcessSpec& newSpec)
         auto& c = stepCoefficients[static_cast<size_t> (step)];
         switch (s.shape)
         {
-        case Shape::lowShelf:
-            c = Coefficients::makeLowShelf (rate, frequency, s.q, gain);
-            break;
-        case Shape::highShelf:
-            c = Coefficients::makeHighShelf (rate, frequency, s.q, gain);
-            break;
-        case Shape::peak:
-            c = Coefficients::makePeakFilter (rate, frequency, s.q, gain);
-            break;
+        case Shape::lowShelf: c = Coefficients::makeLowShelf (rate, frequency, s.q, gain); break;
+        case Shape::highShelf: c = Coefficients::makeHighShelf (rate, frequency, s.q, gain); break;
+        case Shape::peak: c = Coefficients::makePeakFilter (rate, frequency, s.q, gain); break;
         }
 
         const double* raw = c->getRawCoefficients();

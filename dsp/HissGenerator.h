@@ -68,12 +68,12 @@ private:
     std::array<stk::Noise, 2> noise;
     std::array<juce::dsp::IIR::Coefficients<double>::Ptr, numShapingSteps> stepCoefficients;
     // The same coefficients as plain values, read by the audio loop.
-    std::array<Biquad, numShapingSteps> biquads{};
+    std::array<Biquad, numShapingSteps> biquads {};
     // Per channel and step.
-    std::array<std::array<BiquadState, numShapingSteps>, 2> states{};
+    std::array<std::array<BiquadState, numShapingSteps>, 2> states {};
     // The drawn noise of one chunk, channel after channel.
     static constexpr int chunkLength = 256;
-    std::array<double, 2 * chunkLength> rectified{};
+    std::array<double, 2 * chunkLength> rectified {};
     double level = 0.0;
     double colourFactor = 0.0;
     bool formulaFlag = false;

@@ -180,7 +180,7 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     // the settings below set the latency, so any table value can select them.
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
     const int channels = numChannels();
-    for (auto* b : {&working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side})
+    for (auto* b : { &working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side })
     {
         b->setSize (channels, maxBlock, false, true, false);
         b->clear();
@@ -457,7 +457,7 @@ void SaturationEngine::process (juce::AudioBuffer<double>& buffer) noexcept
 void SaturationEngine::prepareWorkingBuffers (int numSamples) noexcept
 {
     const int channels = numChannels();
-    for (auto* b : {&working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side})
+    for (auto* b : { &working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side })
         b->setSize (channels, numSamples, false, false, true);
     crestSignal.setSize (1, numSamples, false, false, true);
 }
@@ -546,7 +546,7 @@ void SaturationEngine::processBody() noexcept
     // filtered first and added after. A band nobody adds is not filtered: its
     // effect is nothing. One that comes back into use starts from rest.
     juce::AudioBuffer<double>* bandBuffers[] = {&bandA, &bandB, &bandC, &bandD};
-    std::array<float, numBanks> bankModes{};
+    std::array<float, numBanks> bankModes {};
     for (int b = 0; b < numBanks; ++b)
     {
         const auto index = static_cast<size_t> (b);
@@ -792,9 +792,7 @@ void SaturationEngine::processDynamics (int n) noexcept
             {
                 // Below the threshold the gain is exactly 1, whose logarithm is exactly 0.
                 const float g = compressor->getGain();
-                const float gainDb = g == 1.0f ? 0.0f
-                                     : g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f)
-                                                : -100.0f;
+                const float gainDb = g == 1.0f ? 0.0f : g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
                 const float reduction = -gainDb;
                 const float a = std::min (0.75f * reduction, 30.0f);
                 const float b = std::min (1.25f * reduction, 50.0f);

@@ -157,7 +157,7 @@ private:
     StereoFilter detectorHighPass{StereoFilter::highPass};
 
     std::array<ColourBank, numBanks> banks;
-    std::array<bool, numBanks> bandInUse{}; // whether the bank's band was added in the last block
+    std::array<bool, numBanks> bandInUse {}; // whether the bank's band was added in the last block
 
     float driveCompensation = 1.0f;
 

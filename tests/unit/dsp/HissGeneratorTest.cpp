@@ -173,7 +173,7 @@ TEST (HissGenerator, ColourZeroAddsNothing)
 TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
 {
     stk::DSPHost host;
-    for (int channels : {1, 2})
+    for (int channels : {1, 2, 3})
     {
         HissGenerator hiss (host);
         hiss.prepare ({48000.0, 256, static_cast<juce::uint32> (channels)});
@@ -181,25 +181,29 @@ TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
         stk::srand15 (seed);
 
         // The flag goes on, off and on again: the fifth step resumes where it stopped.
+        // Blocks longer than the prepared size and single samples are served too.
         const struct
         {
             bool flag;
             double colour, level;
-        } blocks[] = {{true, 1.0, 50.0}, {false, 0.7, 100.0}, {true, 0.7, 0.0}, {true, 2.0, 75.0}};
+            int length;
+        } blocks[] = {{true, 1.0, 50.0, 256}, {false, 0.7, 100.0, 700}, {true, 0.7, 0.0, 1}, {true, 2.0, 75.0, 300}};
         for (const auto& block : blocks)
         {
             hiss.setFormulaFlag (block.flag);
             hiss.setColourFactor (block.colour);
             hiss.setLevel (block.level);
-            auto b = testsupport::makeSine<double> (channels, 256, 440.0, 48000.0, 0.25);
+            auto b = testsupport::makeSine<double> (channels, block.length, 440.0, 48000.0, 0.25);
             const auto dry = b;
             hiss.process (b);
-            // Channel draws alternate within each sample; a mono buffer draws for channel 0 only.
-            for (int i = 0; i < 256; ++i)
+            // Channel draws alternate within each sample; a mono buffer draws for channel 0
+            // only, and a third channel is left alone.
+            for (int i = 0; i < block.length; ++i)
                 for (int c = 0; c < channels; ++c)
                 {
                     const double expected =
-                        dry.getSample (c, i) + reference.next (c, block.flag, block.colour, block.level);
+                        c < 2 ? dry.getSample (c, i) + reference.next (c, block.flag, block.colour, block.level)
+                              : dry.getSample (c, i);
                     ASSERT_NEAR (b.getSample (c, i), expected, 1.0e-15) << channels << " " << c << " " << i;
                 }
         }
