@@ -173,7 +173,7 @@ TEST (HissGenerator, ColourZeroAddsNothing)
 TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
 {
     stk::DSPHost host;
-    for (int channels : {1, 2, 3})
+    for (int channels : { 1, 2, 3 })
     {
         HissGenerator hiss (host);
         hiss.prepare ({48000.0, 256, static_cast<juce::uint32> (channels)});
@@ -187,7 +187,9 @@ TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
             bool flag;
             double colour, level;
             int length;
-        } blocks[] = {{true, 1.0, 50.0, 256}, {false, 0.7, 100.0, 700}, {true, 0.7, 0.0, 1}, {true, 2.0, 75.0, 300}};
+        } blocks[] = {
+            { true, 1.0, 50.0, 256 }, { false, 0.7, 100.0, 700 }, { true, 0.7, 0.0, 1 }, { true, 2.0, 75.0, 300 }
+        };
         for (const auto& block : blocks)
         {
             hiss.setFormulaFlag (block.flag);

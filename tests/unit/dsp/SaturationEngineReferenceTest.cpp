@@ -35,7 +35,7 @@ namespace
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double signalSeconds = 2.0;
 constexpr int maxBlock = 512;
-constexpr int blockPattern[] = {512, 256, 97, 512, 480, 33, 1};
+constexpr int blockPattern[] = { 512, 256, 97, 512, 480, 33, 1 };
 constexpr double limitRms = 1.0e-6; // -120 dB relative to full scale
 
 double hashToUnit (std::uint64_t z) noexcept
@@ -80,26 +80,32 @@ struct EngineCase
 const std::vector<EngineCase>& engineCases()
 {
     static const std::vector<EngineCase> cases = {
-        {"default-44100", 44100.0, 2, {}},
-        {"default-48000", 48000.0, 2, {}},
-        {"default-96000", 96000.0, 2, {}},
-        {"mono", 48000.0, 1, {}},
-        {"resampled", 48000.0, 2, {{40, 0.0f}, {39, 1.0f}, {1, 6.0f}, {2, 6.0f}, {22, 1.0f}, {23, 2.0f}}},
-        {"oversampled-2", 48000.0, 2, {{40, 1.0f}, {39, 1.0f}, {1, 6.0f}, {2, 6.0f}, {22, 2.0f}, {23, 1.0f}}},
-        {"oversampled-8", 48000.0, 2, {{40, 2.0f}, {39, 1.0f}, {1, 6.0f}, {22, 1.0f}, {23, 1.0f}}},
-        {"oversampled-mono", 48000.0, 1, {{40, 1.0f}, {39, 1.0f}, {2, 6.0f}, {22, 1.0f}}},
-        {"mid", 48000.0, 2, {{47, 1.0f}}},
-        {"side-solo", 48000.0, 2, {{47, 2.0f}, {50, 1.0f}}},
-        {"output-limiter", 48000.0, 2, {{56, 1.0f}, {59, 0.0f}, {37, 2.0f}}},
-        {"limiters", 48000.0, 2, {{37, 1.0f}, {48, 1.0f}, {49, -3.0f}}},
-        {"key-limiter-inverted", 48000.0, 2, {{37, 3.0f}, {5, 1.0f}, {6, 1.0f}}},
-        {"linked-automatic", 48000.0, 2, {{24, 1.0f}, {20, 1.0f}, {19, 0.0f}}},
-        {"difference", 48000.0, 2, {{42, 1.0f}}},
-        {"key-output", 48000.0, 2, {{13, 1.0f}, {57, 1.0f}}},
-        {"main-sine", 48000.0, 2, {{14, 0.0f}, {51, 60.0f}}},
-        {"banks", 48000.0, 2, {{45, 1.0f}, {32, 0.0f}, {33, 1.0f}, {30, 2.0f}, {31, 0.0f}, {25, 0.2f}}},
-        {"dry-blend", 48000.0, 2, {{3, 0.3f}, {4, 1.0f}, {38, 1.0f}, {62, 0.0f}, {63, 1.0f}}},
-        {"hot", 48000.0, 2, {{7, -20.0f}, {54, 6.0f}, {35, 0.5f}}},
+        { "default-44100", 44100.0, 2, {} },
+        { "default-48000", 48000.0, 2, {} },
+        { "default-96000", 96000.0, 2, {} },
+        { "mono", 48000.0, 1, {} },
+        { "resampled",
+          48000.0,
+          2,
+          { { 40, 0.0f }, { 39, 1.0f }, { 1, 6.0f }, { 2, 6.0f }, { 22, 1.0f }, { 23, 2.0f } } },
+        { "oversampled-2",
+          48000.0,
+          2,
+          { { 40, 1.0f }, { 39, 1.0f }, { 1, 6.0f }, { 2, 6.0f }, { 22, 2.0f }, { 23, 1.0f } } },
+        { "oversampled-8", 48000.0, 2, { { 40, 2.0f }, { 39, 1.0f }, { 1, 6.0f }, { 22, 1.0f }, { 23, 1.0f } } },
+        { "oversampled-mono", 48000.0, 1, { { 40, 1.0f }, { 39, 1.0f }, { 2, 6.0f }, { 22, 1.0f } } },
+        { "mid", 48000.0, 2, { { 47, 1.0f } } },
+        { "side-solo", 48000.0, 2, { { 47, 2.0f }, { 50, 1.0f } } },
+        { "output-limiter", 48000.0, 2, { { 56, 1.0f }, { 59, 0.0f }, { 37, 2.0f } } },
+        { "limiters", 48000.0, 2, { { 37, 1.0f }, { 48, 1.0f }, { 49, -3.0f } } },
+        { "key-limiter-inverted", 48000.0, 2, { { 37, 3.0f }, { 5, 1.0f }, { 6, 1.0f } } },
+        { "linked-automatic", 48000.0, 2, { { 24, 1.0f }, { 20, 1.0f }, { 19, 0.0f } } },
+        { "difference", 48000.0, 2, { { 42, 1.0f } } },
+        { "key-output", 48000.0, 2, { { 13, 1.0f }, { 57, 1.0f } } },
+        { "main-sine", 48000.0, 2, { { 14, 0.0f }, { 51, 60.0f } } },
+        { "banks", 48000.0, 2, { { 45, 1.0f }, { 32, 0.0f }, { 33, 1.0f }, { 30, 2.0f }, { 31, 0.0f }, { 25, 0.2f } } },
+        { "dry-blend", 48000.0, 2, { { 3, 0.3f }, { 4, 1.0f }, { 38, 1.0f }, { 62, 0.0f }, { 63, 1.0f } } },
+        { "hot", 48000.0, 2, { { 7, -20.0f }, { 54, 6.0f }, { 35, 0.5f } } },
     };
     return cases;
 }
@@ -116,10 +122,11 @@ std::vector<SignalFingerprint> render (const EngineCase& ec)
             const double rate = ec.rate;
             SaturationEngine engine;
             engine.setRandomSeed (42);
-            engine.setClock ([&renderedFrames, rate]
-                             { return static_cast<juce::uint32> (static_cast<double> (renderedFrames) * 1000.0 / rate); });
+            engine.setClock (
+                [&renderedFrames, rate]
+                { return static_cast<juce::uint32> (static_cast<double> (renderedFrames) * 1000.0 / rate); });
             engine.reset();
-            engine.prepare ({rate, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (ec.channels)});
+            engine.prepare ({ rate, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (ec.channels) });
             for (auto [index, value] : ec.settings)
                 engine.setParameter (index, value);
 
@@ -128,8 +135,8 @@ std::vector<SignalFingerprint> render (const EngineCase& ec)
             size_t blockIndex = 0;
             while (renderedFrames < total)
             {
-                const int n = static_cast<int> (
-                    std::min<std::int64_t> (blockPattern[blockIndex % std::size (blockPattern)], total - renderedFrames));
+                const int n = static_cast<int> (std::min<std::int64_t> (
+                    blockPattern[blockIndex % std::size (blockPattern)], total - renderedFrames));
                 // The drive value moves now and then, as the tape calibration moves it.
                 if (blockIndex % 16 == 8)
                     engine.setParameter (35, 0.001f * static_cast<float> (blockIndex % 7));
@@ -170,7 +177,7 @@ std::map<std::pair<std::string, int>, SignalFingerprint> readReference()
         SignalFingerprint f;
         if (!(fields >> name >> c) || !f.read (fields))
             return {};
-        stored[{name, c}] = f;
+        stored[{ name, c }] = f;
     }
     return stored;
 }
@@ -213,7 +220,7 @@ TEST (SaturationEngineReference, EveryFormMatchesItsStoredFingerprint)
         for (int c = 0; c < ec.channels; ++c)
         {
             const auto what = std::string (ec.name) + " channel " + std::to_string (c);
-            const auto found = stored.find ({ec.name, c});
+            const auto found = stored.find ({ ec.name, c });
             ASSERT_NE (found, stored.end()) << what << " has no stored fingerprint";
             const auto& now = r[static_cast<size_t> (c)];
             const auto& before = found->second;
