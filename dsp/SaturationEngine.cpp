@@ -1,6 +1,7 @@
 #include "dsp/SaturationEngine.h"
 
 #include "dsp/Jitter.h"
+#include "dsp/SaturatorAtRest.h"
 
 #include <cmath>
 
@@ -799,7 +800,9 @@ void SaturationEngine::processDynamics (int n) noexcept
                 const float j = (2.0f * random.nextFloat() - 1.0f) * 0.01f;
                 soft.setDrive ((j * a + a) / 100.0f);
                 sine.setDrive ((j * b + b) / 100.0f);
-                soft.processSample (d[i], c);
+                // Without gain reduction the soft unit comes to rest, and then changes nothing.
+                if (!isSoftClipAtRest (soft, c))
+                    soft.processSample (d[i], c);
                 sine.processSample (d[i], c);
             }
         }

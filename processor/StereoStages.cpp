@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/SaturatorAtRest.h"
+
 #include <cmath>
 
 namespace
@@ -214,6 +216,7 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
     auto& filter = *sideHighPassFilter;
     auto& firstSaturator = *sideSaturators[1];
     auto& secondSaturator = *sideSaturators[0];
+    const bool saturate = !isSoftClipAtRest (firstSaturator, 0) || !isSoftClipAtRest (secondSaturator, 0);
     for (int i = 0, n = x.getNumSamples(); i < n; ++i)
     {
         const double l = left[i] * down;
@@ -226,8 +229,11 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
 
         double correction =
             static_cast<double> (static_cast<float> ((differenceLeft + differenceRight) * 0.5)) * driveGain;
-        firstSaturator.processSample (correction, 0);
-        secondSaturator.processSample (correction, 0);
+        if (saturate)
+        {
+            firstSaturator.processSample (correction, 0);
+            secondSaturator.processSample (correction, 0);
+        }
         correction = (correction * returnGain) * -1.0;
 
         left[i] += correction;
