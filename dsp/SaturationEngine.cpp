@@ -484,8 +484,9 @@ void SaturationEngine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
 
     for (int c = 0; c < channels; ++c)
     {
-        buffer.clear (c, 0, n);
-        if (!working.hasBeenCleared())
+        if (working.hasBeenCleared())
+            buffer.clear (c, 0, n);
+        else
             buffer.copyFrom (c, 0, working, c, 0, n);
     }
 }
