@@ -16,9 +16,8 @@ void KneeCompressor::update() noexcept
     detector.setReleaseTime (releaseMs);
 }
 
-double KneeCompressor::getGain (double sideChainSample) noexcept
+double KneeCompressor::gainForLevel (double level) const noexcept
 {
-    const double level = detector.processSample (sideChainSample);
     const double levelDb = level > 0.0 ? std::max (20.0 * std::log10 (level), -100.0) : -100.0;
 
     // 1/0 - 1 would be an infinite slope: until a real ratio arrives the band stays static.
@@ -36,4 +35,37 @@ double KneeCompressor::getGain (double sideChainSample) noexcept
         g = over * slope;
 
     return g > -100.0f ? static_cast<double> (std::pow (10.0f, g / 20.0f)) : 0.0;
+}
+
+double KneeCompressor::unityGainBound() const noexcept
+{
+    // Below the knee (over <= -half) the gain is exactly 10^0 = 1, 0 dB. over is
+    // levelDb - thresholdDb rounded to double and then to single precision, and
+    // rounding never carries a value across the representable -half, so every level
+    // whose levelDb lies at or under thresholdDb - half gets gain 1. The bound sits a
+    // hair (1e-6 dB, against log10's error of about 1e-14 dB) lower in the linear
+    // domain, so the comparison needs no log10.
+    const auto half = static_cast<double> (static_cast<float> (kneeDb / 2.0));
+    const double edgeDb = thresholdDb - half;
+    const double marginDb = 1.0e-6 + 1.0e-9 * std::abs (edgeDb);
+    // levelDb never goes under -100, so an edge under that leaves no level below it.
+    if (!std::isfinite (edgeDb) || edgeDb - marginDb < -100.0 || edgeDb > 1000.0)
+        return -1.0;
+    const double level = std::pow (10.0, (edgeDb - marginDb) / 20.0);
+    return detector.getLevelType() == LevelDetector::rms ? level * level : level;
+}
+
+double KneeCompressor::sumGainsDb (const double* sideChain, int numSamples) noexcept
+{
+    // A sample whose gain is 1 adds exactly 0 dB, which leaves the sum as it is.
+    const double unityBelow = unityGainBound();
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double followed = detector.follow (sideChain[i]);
+        if (followed < unityBelow)
+            continue;
+        sum += gainToDb (gainForLevel (detector.levelOf (followed)));
+    }
+    return sum;
 }

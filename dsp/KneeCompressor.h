@@ -2,6 +2,9 @@
 
 #include "dsp/LevelDetector.h"
 
+#include <algorithm>
+#include <cmath>
+
 // Soft-knee gain computer on an RMS level: the gain of one band of the dynamic
 // equaliser, from its side-chain signal.
 class KneeCompressor
@@ -16,7 +19,14 @@ public:
     void update() noexcept;
 
     // One detector step on the side-chain sample and the linear gain for it.
-    double getGain (double sideChainSample) noexcept;
+    double getGain (double sideChainSample) noexcept { return gainForLevel (detector.processSample (sideChainSample)); }
+
+    // Runs getGain on every sample in order and returns the sum of the gains in dB
+    // (gainToDb of each), added in sample order.
+    double sumGainsDb (const double* sideChain, int numSamples) noexcept;
+
+    // 20 log10 (g), at least -100 dB; -100 dB for a gain of 0 or less.
+    static double gainToDb (double g) noexcept { return g > 0.0 ? std::max (20.0 * std::log10 (g), -100.0) : -100.0; }
 
     LevelDetector& getDetector() noexcept { return detector; }
     const LevelDetector& getDetector() const noexcept { return detector; }
@@ -30,5 +40,10 @@ public:
     double kneeDb = 0.0;
 
 private:
+    // The linear gain for a detected level.
+    double gainForLevel (double level) const noexcept;
+    // A followed value (before the square root) below which the gain is surely 1.
+    double unityGainBound() const noexcept;
+
     LevelDetector detector;
 };

@@ -32,13 +32,3 @@ void LevelDetector::setReleaseTime (double ms) noexcept
     releaseMs = ms;
     releaseCoeff = coefficientFor (expFactor, releaseMs);
 }
-
-double LevelDetector::processSample (double x) noexcept
-{
-    const double in = levelType == rms ? x * x : std::abs (x);
-    double y = static_cast<double> (state);
-    const double k = in > y ? attackCoeff : releaseCoeff;
-    y = (y - in) * k + in;
-    state = static_cast<float> (y);
-    return levelType == rms ? std::sqrt (y) : y;
-}

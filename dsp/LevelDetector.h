@@ -20,7 +20,20 @@ public:
     void setAttackTime (double ms) noexcept;
     void setReleaseTime (double ms) noexcept;
 
-    double processSample (double x) noexcept;
+    double processSample (double x) noexcept { return levelOf (follow (x)); }
+
+    // The two halves of processSample: one follower step, returning the followed value
+    // before the square root (the mean square in RMS mode), and the level for it.
+    double follow (double x) noexcept
+    {
+        const double in = levelType == rms ? x * x : std::abs (x);
+        double y = static_cast<double> (state);
+        const double k = in > y ? attackCoeff : releaseCoeff;
+        y = (y - in) * k + in;
+        state = static_cast<float> (y);
+        return y;
+    }
+    double levelOf (double followed) const noexcept { return levelType == rms ? std::sqrt (followed) : followed; }
 
     void setLevelType (int type) noexcept { levelType = type; }
     int getLevelType() const noexcept { return levelType; }

@@ -38,7 +38,7 @@ Q_216::Q_216 (stk::DSPHost& host)
 void Q_216::setDrive (float amount)
 {
     drive = amount > 0.0001f ? std::min (1.0f, amount) : 0.0f;
-    operation = &saturate;
+    active = true;
     driveLeft.setTargetValue (static_cast<double> (drive));
     driveRight.setTargetValue (static_cast<double> (drive));
 }
@@ -50,9 +50,9 @@ void Q_216::setMode (int newMode) noexcept
 
     mode = newMode;
     if (mode == 1)
-        shaper = &nestedSineShaper;
+        nestedCurve = true;
     else if (mode == 0)
-        shaper = &softClipShaper;
+        nestedCurve = false;
 }
 
 void Q_216::setDcCutoff (float hz) noexcept
@@ -81,35 +81,40 @@ void Q_216::prepare (const juce::dsp::ProcessSpec& spec)
     }
 }
 
-void Q_216::saturate (Q_216& unit, double& x, int channel) noexcept
+void Q_216::process (double* samples, int numSamples, int channel) noexcept
 {
-    if (channel != 0 && channel != 1)
+    if (!active || (channel != 0 && channel != 1))
         return;
 
-    auto& smoother = channel == 0 ? unit.driveLeft : unit.driveRight;
-    const auto df = static_cast<float> (smoother.getNextValue());
-    const auto u = static_cast<float> (static_cast<double> (df) * x);
-    const double y = unit.shaper (unit, u, channel);
-    x = static_cast<double> (1.0f - df) * x + y;
-}
+    auto& smoother = channel == 0 ? driveLeft : driveRight;
+    int i = 0;
+    for (; i < numSamples && smoother.isSmoothing(); ++i)
+        saturate (samples[i], channel, static_cast<float> (smoother.getNextValue()));
 
-double Q_216::softClip (float u) const noexcept
-{
-    auto t = static_cast<float> (std::min (1.0, std::max (-1.0, static_cast<double> (u))));
-    // Each pass is 1.5 t - 0.5 t^3: three passes give a small-signal gain of 3.375
-    // and keep +-1 at +-1.
-    for (int pass = 0; pass < 3; ++pass)
+    // Settled: every further step of the smoother returns its target.
+    if (i == numSamples || isIdentityWhileSettled (smoother))
+        return;
+    const auto df = static_cast<float> (smoother.getTargetValue());
+    if (nestedCurve)
     {
-        const float squared = t * t;
-        t = static_cast<float> ((1.0 - static_cast<double> (squared) / 3.0) *
-                                (static_cast<double> (t) * 3.0 * 0.5));
+        for (; i < numSamples; ++i)
+            saturate (samples[i], channel, df);
+        return;
     }
-    return static_cast<double> (t * softClipGain);
+
+    const auto dry = static_cast<double> (1.0f - df);
+    for (; i < numSamples; ++i)
+    {
+        const double x = samples[i];
+        samples[i] = dry * x + softClip (static_cast<float> (static_cast<double> (df) * x));
+    }
 }
 
 double Q_216::nestedSine (float u, int channel) noexcept
 {
-    const float y = nestedSineRaw (u);
+    // A zero drive gives u = +-0 for every finite sample; both give the curve's value
+    // for silence, so the three sines are skipped.
+    const float y = u == 0.0f ? static_cast<float> (nestedSineOfZero()) : nestedSineRaw (u);
     float v = y;
     if (channel == 0 || channel == 1)
     {

@@ -6,14 +6,16 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+
 // The basic saturator: a per-sample waveshaper for channels 0 and 1 with a drive,
 // a dry share of (1 - drive) and one of two curves, a cubic soft clip (mode 0) or a
 // DC-blocked nested sine (mode 1). The curves run in single precision, the blend
 // with the dry sample in double precision.
 //
 // A unit passes samples through untouched until its first setDrive, and saturates
-// from then on. The per-sample operation and the curve are function pointers picked
-// when the drive or mode changes, so processSample never branches on the mode.
+// from then on. The per-sample path is inline, so owners that loop over samples pay
+// no call per sample; process runs a whole channel with the settled drive read once.
 class Q_216
 {
 public:
@@ -40,12 +42,36 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // In place, one sample of channel 0 or 1; other channels are left unchanged.
-    void processSample (double& sample, int channel) noexcept { operation (*this, sample, channel); }
+    void processSample (double& sample, int channel) noexcept
+    {
+        if (!active || (channel != 0 && channel != 1))
+            return;
+        auto& smoother = channel == 0 ? driveLeft : driveRight;
+        if (isIdentityWhileSettled (smoother))
+            return;
+        saturate (sample, channel, static_cast<float> (smoother.getNextValue()));
+    }
 
-    double softClip (float u) const noexcept;
+    // The same as processSample on samples[0] to samples[numSamples - 1] of one channel, in order.
+    void process (double* samples, int numSamples, int channel) noexcept;
+
+    double softClip (float u) const noexcept
+    {
+        auto t = static_cast<float> (std::min (1.0, std::max (-1.0, static_cast<double> (u))));
+        // Each pass is 1.5 t - 0.5 t^3: three passes give a small-signal gain of 3.375
+        // and keep +-1 at +-1.
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            const float squared = t * t;
+            t = static_cast<float> ((1.0 - static_cast<double> (squared) / 3.0) *
+                                    (static_cast<double> (t) * 3.0 * 0.5));
+        }
+        return static_cast<double> (t * softClipGain);
+    }
+
     double nestedSine (float u, int channel) noexcept;
 
-    bool isActive() const noexcept { return operation != &passThrough; }
+    bool isActive() const noexcept { return active; }
     int getPreparedSampleRate() const noexcept { return sampleRate; }
     const OnePoleLP& getDcBlocker (int channel) const noexcept
     {
@@ -61,24 +87,33 @@ public:
     static const float nestedSineGain; // 10^0.2
 
 private:
-    using Operation = void (*) (Q_216&, double&, int) noexcept;
-    using Shaper = double (*) (Q_216&, float, int) noexcept;
+    using Smoother = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
 
-    static void passThrough (Q_216&, double&, int) noexcept {}
-    static void saturate (Q_216& unit, double& x, int channel) noexcept;
-    static double softClipShaper (Q_216& unit, float u, int) noexcept { return unit.softClip (u); }
-    static double nestedSineShaper (Q_216& unit, float u, int channel) noexcept
+    // With the drive settled at 0 the soft clip is exactly the identity: the dry share
+    // is 1, and the curve of 0 * x is +-0 (and a finite value for an infinite or NaN x,
+    // which leaves x as it is), so the sample leaves unchanged bit for bit.
+    bool isIdentityWhileSettled (const Smoother& smoother) const noexcept
     {
-        return unit.nestedSine (u, channel);
+        return !nestedCurve && !smoother.isSmoothing() && smoother.getTargetValue() == 0.0;
+    }
+
+    // One saturated sample of channel 0 or 1 at drive df.
+    void saturate (double& x, int channel, float df) noexcept
+    {
+        const auto u = static_cast<float> (static_cast<double> (df) * x);
+        const double y = nestedCurve ? nestedSine (u, channel) : softClip (u);
+        x = static_cast<double> (1.0f - df) * x + y;
     }
 
     void updateDcCoefficients() noexcept;
 
     float drive = 0.5f;
-    Operation operation = &passThrough;
-    Shaper shaper = &softClipShaper;
+    // Pass-through until the first setDrive.
+    bool active = false;
+    // The curve in use: false soft clip, true nested sine.
+    bool nestedCurve = false;
     int mode = 0;
     OnePoleLP dcBlockerLeft, dcBlockerRight;
     int sampleRate = 44100;
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> driveLeft, driveRight;
+    Smoother driveLeft, driveRight;
 };

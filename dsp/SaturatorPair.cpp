@@ -16,15 +16,15 @@ void SaturatorPair::setDrive (float amount)
 
 void SaturatorPair::process (juce::AudioBuffer<double>& buffer) noexcept
 {
+    // The units keep no state across channels and neither reads the other's, so
+    // running the whole channel through the first and then the second gives each
+    // sample exactly what first-then-second per sample gives.
     const int n = buffer.getNumSamples();
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            first->processSample (samples[i], c);
-            second->processSample (samples[i], c);
-        }
+        first->process (samples, n, c);
+        second->process (samples, n, c);
     }
 }
 

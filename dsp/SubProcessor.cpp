@@ -8,11 +8,6 @@ namespace
 constexpr float defaultSettings[SubProcessor::numSettings] = {1.0f, 20.0f, 1.0f, 0.0f,     0.0f, 0.0f, 0.0f,
                                                               0.0f, 0.0f,  0.0f, 20000.0f, 0.0f, 0.0f};
 
-double gainToDb (double g) noexcept
-{
-    return g > 0.0 ? std::max (20.0 * std::log10 (g), -100.0) : -100.0;
-}
-
 float positiveFrequency (float hz) noexcept
 {
     return hz > 0.0f ? hz : 5.0f;
@@ -137,17 +132,9 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
     // previous average as one extra term.
     std::array<double, 2> sum{0.0, 0.0};
     if (numChannels >= 1)
-    {
-        const double* left = sideChain.getReadPointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            sum[0] += gainToDb (compressor[0].getGain (left[i]));
-    }
+        sum[0] = compressor[0].sumGainsDb (sideChain.getReadPointer (0), numSamples);
     if (numChannels == 2)
-    {
-        const double* right = sideChain.getReadPointer (1);
-        for (int i = 0; i < numSamples; ++i)
-            sum[1] += gainToDb (compressor[1].getGain (right[i]));
-    }
+        sum[1] = compressor[1].sumGainsDb (sideChain.getReadPointer (1), numSamples);
     for (size_t c = 0; c < 2; ++c)
         averageGainDb[c] = (sum[c] + averageGainDb[c]) / static_cast<double> (numSamples + 1);
 
@@ -166,8 +153,8 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
 void SubProcessor::updateDisplay (const juce::AudioBuffer<double>& buffer) noexcept
 {
     // The gains the bell ran with in the previous block.
-    const double left = gainToDb (static_cast<double> (bell.getGain (0)));
-    const double right = gainToDb (static_cast<double> (bell.getGain (1)));
+    const double left = KneeCompressor::gainToDb (static_cast<double> (bell.getGain (0)));
+    const double right = KneeCompressor::gainToDb (static_cast<double> (bell.getGain (1)));
     const int numSamples = buffer.getNumSamples();
 
     if (spec.numChannels == 1)

@@ -143,10 +143,11 @@ void PluginProcessor::processSaturationLayer (juce::AudioBuffer<double>& block) 
     auto& w = layerBuffer;
     w.makeCopyOf (block, true);
 
+    // The saturator's state is per channel, so a channel at a time is the same as
+    // a sample frame at a time.
     double* const* data = w.getArrayOfWritePointers();
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
-            layerSaturator->processSample (data[c][i], c);
+    for (int c = 0; c < channels; ++c)
+        layerSaturator->process (data[c], n, c);
 
     const float mode = settingValues.get (186);
     if (mode == 1.0f || mode == 2.0f || mode == 3.0f || mode == 4.0f)

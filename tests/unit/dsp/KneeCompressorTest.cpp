@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -85,4 +86,57 @@ TEST (KneeCompressor, UpdateAndPrepareSetTheDetectorTimes)
     c.attackMs = 0.0;
     c.update();
     EXPECT_EQ (c.getDetector().getAttackCoefficient(), 0.0);
+}
+
+TEST (KneeCompressor, SummedGainsMatchPerSampleGains)
+{
+    // sumGainsDb skips the log10 for levels surely under the knee; the sum must still be
+    // exactly what getGain per sample gives, also for levels a hair either side of the
+    // edge, edges under the -100 dB floor, negative knees and peak detection.
+    struct Case
+    {
+        double thresholdDb, ratio, kneeDb;
+        int levelType;
+    };
+    const Case cases[] = {
+        { -20.0, 4.0, 0.0, LevelDetector::rms },   { -20.0, 2.0, 6.0, LevelDetector::rms },
+        { -60.0, 1.0, 0.0, LevelDetector::rms },   { -99.0, 3.0, 2.5, LevelDetector::rms },
+        { -101.0, 2.0, 0.0, LevelDetector::rms },  { 6.0, 2.0, -3.0, LevelDetector::rms },
+        { -30.0, 8.0, 12.0, LevelDetector::peak },
+    };
+    for (const auto& tc : cases)
+    {
+        auto perSample = makeCompressor (tc.thresholdDb, tc.ratio, tc.kneeDb);
+        auto summed = makeCompressor (tc.thresholdDb, tc.ratio, tc.kneeDb);
+        perSample.getDetector().setLevelType (tc.levelType);
+        summed.getDetector().setLevelType (tc.levelType);
+
+        // Levels walking through the lower knee edge in steps far finer than a float's,
+        // then a slow sine and silence, through a follower with real attack and release.
+        const double edgeDb = tc.thresholdDb - static_cast<float> (tc.kneeDb / 2.0);
+        std::vector<double> x;
+        for (int i = -2000; i <= 2000; ++i)
+            x.push_back (dbToGain (edgeDb + i * 1.0e-9));
+        for (int i = 0; i < 4000; ++i)
+            x.push_back (dbToGain (edgeDb + 3.0) * std::sin (0.01 * i));
+        x.insert (x.end(), 500, 0.0);
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            double expected = 0.0;
+            for (double s : x)
+                expected += KneeCompressor::gainToDb (perSample.getGain (s));
+            EXPECT_EQ (summed.sumGainsDb (x.data(), static_cast<int> (x.size())), expected)
+                << tc.thresholdDb << " " << tc.kneeDb;
+            EXPECT_EQ (summed.getDetector().getState(), perSample.getDetector().getState());
+
+            // Then with the follower's own times.
+            for (auto* c : { &perSample, &summed })
+            {
+                c->attackMs = 5.0;
+                c->releaseMs = 80.0;
+                c->update();
+            }
+        }
+    }
 }

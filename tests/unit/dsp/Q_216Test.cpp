@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -216,4 +218,81 @@ TEST_F (Q_216Test, PrepareKeepsTheBlockerState)
     unit.prepare ({44100.0, 512, 2});
     EXPECT_EQ (unit.getDcBlocker (0).getState(), state);
     EXPECT_EQ (unit.getMode(), 1);
+}
+
+TEST_F (Q_216Test, ChannelProcessMatchesSampleBySample)
+{
+    // The block path must give exactly what the per-sample path gives: while the drive
+    // glides, once it has settled, at drive 0 (where the soft clip is skipped), for
+    // either curve, a unit that never got a drive, and samples that are not finite.
+    std::vector<double> input;
+    for (int i = 0; i < 3000; ++i)
+        input.push_back (1.3 * std::sin (0.0123 * i) * std::sin (0.000731 * i));
+    input[17] = 0.0;
+    input[18] = -0.0;
+    input[2900] = std::numeric_limits<double>::infinity();
+    input[2950] = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        int mode;
+        float firstDrive, secondDrive;
+        bool prepared, driven;
+    };
+    const Case cases[] = {
+        { 0, 0.7f, 0.2f, true, true },   { 1, 0.7f, 0.2f, true, true }, { 0, 0.0f, 0.0f, true, true },
+        { 1, 0.0f, 0.0f, true, true },   { 0, 1.0f, 0.0f, true, true }, { 1, 0.4f, 1.0f, false, true },
+        { 0, 0.5f, 0.5f, false, false },
+    };
+    for (const auto& tc : cases)
+        for (int channel : { 0, 1, 2 })
+        {
+            Q_216 bySample (host), byBlock (host);
+            for (auto* unit : { &bySample, &byBlock })
+            {
+                unit->setMode (tc.mode);
+                if (tc.prepared)
+                    unit->prepare ({ 48000.0, 512, 2 });
+                if (tc.driven)
+                    unit->setDrive (tc.firstDrive);
+            }
+
+            auto a = input, b = input;
+            int start = 0;
+            for (int length : { 1, 700, 1900, 399 })
+            {
+                if (start == 701 && tc.driven)
+                    for (auto* unit : { &bySample, &byBlock })
+                        unit->setDrive (tc.secondDrive);
+                for (int i = start; i < start + length; ++i)
+                    bySample.processSample (a[static_cast<size_t> (i)], channel);
+                byBlock.process (b.data() + start, length, channel);
+                start += length;
+            }
+
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const bool same = a[i] == b[i] || (std::isnan (a[i]) && std::isnan (b[i]));
+                ASSERT_TRUE (same) << "mode " << tc.mode << " drive " << tc.firstDrive << " channel " << channel
+                                   << " sample " << i << ": " << a[i] << " vs " << b[i];
+            }
+        }
+}
+
+TEST_F (Q_216Test, SoftClipSettledAtZeroDriveIsTheIdentityEvenWhenSkipped)
+{
+    // A settled zero drive skips the soft clip; the full formula gives the same bits.
+    Q_216 unit (host);
+    unit.setDrive (0.0f);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double x : { 0.0, -0.0, 1.0e-300, -0.5, 0.75, 3.0, -1.0e10, inf, -inf })
+    {
+        const double full = static_cast<double> (1.0f - 0.0f) * x + unit.softClip (static_cast<float> (0.0 * x));
+        EXPECT_EQ (std::signbit (full), std::signbit (x)) << x;
+        EXPECT_EQ (full, x) << x;
+        EXPECT_EQ (run (unit, x), x) << x;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE (std::isnan (static_cast<double> (1.0f) * nan + unit.softClip (static_cast<float> (0.0 * nan))));
+    EXPECT_TRUE (std::isnan (run (unit, nan)));
 }
