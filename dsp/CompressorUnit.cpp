@@ -87,6 +87,16 @@ void CompressorUnit::process (const juce::dsp::ProcessContextReplacing<double>& 
 double CompressorUnit::processSample (int channel, double sideChain, double input, int& limited) noexcept
 {
     const double e = detector.processSample (channel, sideChain);
+
+    // What the full computation below gives for g = 1 at an unchanged rounded level:
+    // gain 0 dB, no turn of the level direction, no range limit, unity gain.
+    if (isUnityAtUnchangedLevel (e))
+    {
+        limited = 0;
+        gain = 1.0f;
+        return input;
+    }
+
     const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
     const double r = effectiveRatio();
 
@@ -194,4 +204,83 @@ void CompressorUnit::shortenTimes (double levelDb, float gainDb) noexcept
     }
 
     previousLevel = level;
+}
+
+namespace
+{
+// The comparisons below stand in for log10 in dB: the bounds are moved inward by
+// this much, far more than log10 and pow can be off (about 1e-14 dB).
+constexpr double boundMarginDb = 1.0e-6;
+
+double envelopeForDb (double dB) noexcept
+{
+    return std::pow (10.0, dB * 0.05);
+}
+} // namespace
+
+void CompressorUnit::updateKneeBounds (float t, float k) noexcept
+{
+    kneeBoundsThreshold = t;
+    kneeBoundsWidth = k;
+
+    // The knee is the open range (lo, hi) of the level in dB, which never goes under -100.
+    const auto lo = static_cast<double> (t - k / 2.0f);
+    const auto hi = static_cast<double> (t + k / 2.0f);
+    kneeBelow = lo - boundMarginDb >= -100.0 ? envelopeForDb (lo - boundMarginDb) : -1.0;
+    kneeAbove =
+        hi + boundMarginDb <= -100.0 ? -std::numeric_limits<double>::infinity() : envelopeForDb (hi + boundMarginDb);
+}
+
+void CompressorUnit::updateLevelBracket() noexcept
+{
+    // The envelopes whose level in dB rounds to previousLevel, with the half-dB edges
+    // (where rounding turns) left out.
+    bracketLevel = previousLevel;
+    const double p = previousLevel;
+    if (p == -100.0)
+    {
+        // Every envelope from 0 up to just under -99.5 dB, the floor included.
+        bracketLow = -1.0;
+        bracketHigh = envelopeForDb (-99.5 - boundMarginDb);
+    }
+    else if (p > -100.0 && p < 1000.0)
+    {
+        bracketLow = envelopeForDb (p - 0.5 + boundMarginDb);
+        bracketHigh = envelopeForDb (p + 0.5 - boundMarginDb);
+    }
+    else
+    {
+        bracketLow = 0.0;
+        bracketHigh = -1.0;
+    }
+}
+
+bool CompressorUnit::isUnityAtUnchangedLevel (double e) noexcept
+{
+    // A negative range limits even a unity gain.
+    if (-rangeDb > 0.0)
+        return false;
+
+    // Outside the knee the compressor is unity under the threshold, the expander at and
+    // over it: no level needed.
+    if ((thresholdGain > e) == (expander == 1))
+        return false;
+
+    if (effectiveRatio() > 1.0)
+    {
+        const auto t = static_cast<float> (thresholdDb);
+        const auto k = static_cast<float> (kneeDb);
+        if (k > 0.0f)
+        {
+            if (!(t == kneeBoundsThreshold && k == kneeBoundsWidth))
+                updateKneeBounds (t, k);
+            if (!(e < kneeBelow || e > kneeAbove))
+                return false;
+        }
+    }
+
+    // The rounded level must stay, so the level direction does not turn.
+    if (!(previousLevel == bracketLevel))
+        updateLevelBracket();
+    return e > bracketLow && e < bracketHigh;
 }

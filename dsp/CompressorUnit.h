@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
+
 // Feed-forward compressor on a peak envelope. The block process is a plain hard
 // knee; the per-sample gain computer adds a soft knee, a downward-expander mode,
 // a limit on the gain reduction and a slight random shortening of the attack and
@@ -54,6 +56,11 @@ private:
     // The ratio the arithmetic uses: a ratio of 0 or less (or not a number) is 1.
     double effectiveRatio() const noexcept;
     void shortenTimes (double levelDb, float gainDb) noexcept;
+    // True when the gain computer surely gives unity for envelope e and the rounded
+    // level stays previousLevel; the caller then skips its log10 and pow.
+    bool isUnityAtUnchangedLevel (double e) noexcept;
+    void updateKneeBounds (float t, float k) noexcept;
+    void updateLevelBracket() noexcept;
 
     int rising = 0;
     float gain = 0.0f;
@@ -63,4 +70,13 @@ private:
     double ratioInverse = 1.0;
     double sampleRate = 44100.0;
     double previousLevel = -999.0;
+
+    // Envelopes under kneeBelow or over kneeAbove lie surely outside the soft knee of
+    // the threshold and knee (in single precision) they were computed for.
+    float kneeBoundsThreshold = std::numeric_limits<float>::quiet_NaN();
+    float kneeBoundsWidth = std::numeric_limits<float>::quiet_NaN();
+    double kneeBelow = -1.0, kneeAbove = std::numeric_limits<double>::infinity();
+    // Envelopes strictly between bracketLow and bracketHigh round to bracketLevel dB.
+    double bracketLevel = std::numeric_limits<double>::quiet_NaN();
+    double bracketLow = 0.0, bracketHigh = -1.0;
 };

@@ -34,20 +34,6 @@ void EnvelopeBallistics::setReleaseTime (double ms) noexcept
     releaseCoeff = LevelDetector::coefficientFor (expFactor, releaseMs);
 }
 
-double EnvelopeBallistics::processSample (int channel, double x) noexcept
-{
-    const double in = std::abs (x);
-    jassert (channel >= 0 && channel < getNumChannels());
-    // A channel that was not prepared has no envelope: pass its level through unfollowed.
-    if (channel < 0 || channel >= getNumChannels())
-        return in;
-
-    auto& y = state[static_cast<size_t> (channel)];
-    const double k = in > y ? attackCoeff : releaseCoeff;
-    y = (y - in) * k + in;
-    return y;
-}
-
 void EnvelopeBallistics::applyCrestFactor (const double* samples, int count) noexcept
 {
     if (!autoAttack && !autoRelease)

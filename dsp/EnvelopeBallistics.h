@@ -25,7 +25,19 @@ public:
     void setAttackTime (double ms) noexcept;
     void setReleaseTime (double ms) noexcept;
 
-    double processSample (int channel, double x) noexcept;
+    double processSample (int channel, double x) noexcept
+    {
+        const double in = std::abs (x);
+        jassert (channel >= 0 && channel < getNumChannels());
+        // A channel that was not prepared has no envelope: pass its level through unfollowed.
+        if (channel < 0 || channel >= getNumChannels())
+            return in;
+
+        auto& y = state[static_cast<size_t> (channel)];
+        const double k = in > y ? attackCoeff : releaseCoeff;
+        y = (y - in) * k + in;
+        return y;
+    }
 
     // Once per block, before the per-sample loop: takes the automatic attack and
     // release times from this block's crest factor when they are switched on.

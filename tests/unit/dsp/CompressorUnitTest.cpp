@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -316,4 +318,187 @@ TEST (CompressorUnit, ProcessingDoesNotAllocate)
     {
         EXPECT_EQ (counter.count(), 0u);
     }
+}
+
+namespace
+{
+// The per-sample gain computer written out in full, every step with its log10 and pow,
+// on its own follower: the unit must give exactly the same however it gets there.
+struct FullGainComputer
+{
+    explicit FullGainComputer (const CompressorUnit& settings)
+        : s (settings)
+    {
+        follower.prepare ({ 48000.0, 64, 2 });
+        follower.setAttackTime (s.attackMs);
+        follower.setReleaseTime (s.releaseMs);
+    }
+
+    static float toGain (float dB) { return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f; }
+
+    double process (int channel, double sideChain, double input, int& limited)
+    {
+        const double e = follower.processSample (channel, sideChain);
+        const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
+        const double r = s.ratio > 0.0 ? s.ratio : 1.0;
+        const auto t = static_cast<float> (s.thresholdDb);
+        const auto k = static_cast<float> (s.kneeDb);
+        bool inKnee = r > 1.0 && k > 0.0f && static_cast<double> (t - k / 2.0f) < levelDb &&
+                      levelDb < static_cast<double> (t + k / 2.0f);
+        const float lo = t - k / 2.0f, hi = t + k / 2.0f, top = std::min (0.0f, hi);
+        float share = 0.0f;
+        if (inKnee)
+        {
+            if (top - lo > 0.0f)
+                share = std::clamp ((t - lo) / (top - lo), 0.0f, 1.0f);
+            else
+                inKnee = false;
+        }
+
+        double g = 1.0;
+        if (s.expander == 1)
+        {
+            const auto slope = static_cast<float> (1.0 - 1.0 / r);
+            if (inKnee && static_cast<double> (toGain (hi)) > e)
+                g = std::pow (e / static_cast<double> (toGain (hi)), static_cast<double> (share * slope));
+            else if (!inKnee && s.getThresholdGain() > e)
+                g = std::pow (e * s.getThresholdInverse(), static_cast<double> (slope));
+        }
+        else
+        {
+            const auto slope = static_cast<float> (1.0 / r - 1.0);
+            if (inKnee)
+            {
+                const float gLo = toGain (lo);
+                const float inverseLo = gLo > 0.0f ? 1.0f / gLo : 100000.0f;
+                if (!(static_cast<double> (gLo) > e))
+                    g = std::pow (std::max (1.0, e * static_cast<double> (inverseLo)),
+                                  static_cast<double> (share * slope));
+            }
+            else if (!(s.getThresholdGain() > e))
+            {
+                g = std::pow (std::max (1.0, e * s.getThresholdInverse()), static_cast<double> (slope));
+            }
+        }
+        g = std::min (g, CompressorUnit::maximumGain);
+        const float gainDb = g > 0.0 ? std::max (static_cast<float> (20.0 * std::log10 (g)), -100.0f) : -100.0f;
+
+        const float tt = std::clamp ((std::max (gainDb, -20.0f) + 20.0f) / 20.0f, 0.0f, 1.0f);
+        const double level = std::round (levelDb);
+        if (level > previousLevel && rising == 0 && levelDb > -60.0)
+        {
+            rising = 1;
+            if (s.jitterRelease)
+                follower.setReleaseTime (
+                    s.releaseMs * static_cast<double> (1.0f - static_cast<float> (jitterValue (tt * 9.99 + 0.01))));
+        }
+        else if (previousLevel > level && rising == 1 && levelDb > -60.0)
+        {
+            rising = 0;
+            if (s.jitterAttack)
+                follower.setAttackTime (
+                    s.attackMs * static_cast<double> (1.0f - static_cast<float> (jitterValue (tt * 0.99 + 0.01))));
+        }
+        previousLevel = level;
+
+        float newGain;
+        if (-s.rangeDb > static_cast<double> (gainDb))
+        {
+            newGain = -s.rangeDb > -100.0 ? static_cast<float> (std::pow (10.0, -s.rangeDb * 0.05)) : 0.0f;
+            limited = 1;
+        }
+        else
+        {
+            newGain = toGain (gainDb);
+            limited = 0;
+        }
+        gain = newGain;
+        return static_cast<double> (newGain) * input;
+    }
+
+    const CompressorUnit& s;
+    EnvelopeBallistics follower;
+    double previousLevel = -999.0;
+    int rising = 0;
+    float gain = 0.0f;
+};
+} // namespace
+
+TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
+{
+    // Envelopes that dwell, creep across half-dB rounding edges, the threshold and the
+    // knee edges, and fall to silence, on two channels with the random shortening on.
+    std::vector<double> sideChain;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const double dB = -75.0 + 70.0 * (0.5 - 0.5 * std::cos (i * 0.0011)) + 0.3 * std::sin (i * 0.05);
+        sideChain.push_back (dbToGain (dB) * (i % 7 == 0 ? -1.0 : 1.0));
+    }
+    sideChain.insert (sideChain.end(), 300, 0.0);
+    sideChain.push_back (std::numeric_limits<double>::quiet_NaN());
+
+    struct Case
+    {
+        double thresholdDb, ratio, kneeDb, rangeDb;
+        int expander;
+    };
+    const Case cases[] = {
+        { -20.0, 4.0, 0.0, 50.0, 0 }, { -30.0, 3.0, 12.0, 50.0, 0 }, { -40.0, 2.0, 6.0, 50.0, 1 },
+        { -50.0, 1.0, 6.0, 50.0, 0 }, { -99.5, 2.0, 4.0, 50.0, 0 },  { -25.0, 6.0, 0.0, 10.0, 1 },
+        { -20.0, 4.0, 0.0, -3.0, 0 }, { 3.0, 4.0, 10.0, 50.0, 0 },
+    };
+    for (const auto& tc : cases)
+        for (const double attackMs : { 0.0, 2.0 })
+        {
+            std::vector<double> viaUnit, viaFull;
+            std::vector<int> limitsUnit, limitsFull;
+            // Each on a fresh thread, so both draw the same random sequence.
+            for (const bool full : { false, true })
+            {
+                std::thread worker (
+                    [&]
+                    {
+                        CompressorUnit unit;
+                        unit.prepare ({ 48000.0, 64, 2 });
+                        unit.thresholdDb = tc.thresholdDb;
+                        unit.ratio = tc.ratio;
+                        unit.kneeDb = tc.kneeDb;
+                        unit.rangeDb = tc.rangeDb;
+                        unit.expander = tc.expander;
+                        unit.attackMs = attackMs;
+                        unit.releaseMs = 30.0;
+                        unit.jitterAttack = unit.jitterRelease = true;
+                        unit.update();
+                        FullGainComputer reference (unit);
+
+                        auto& out = full ? viaFull : viaUnit;
+                        auto& limits = full ? limitsFull : limitsUnit;
+                        for (size_t i = 0; i < sideChain.size(); ++i)
+                        {
+                            const int channel = static_cast<int> (i / 1000) % 2;
+                            int limited = -1;
+                            out.push_back (full ? reference.process (channel, sideChain[i], 0.5, limited)
+                                                : unit.processSample (channel, sideChain[i], 0.5, limited));
+                            out.push_back (full ? reference.gain : unit.getGain());
+                            out.push_back (full ? reference.rising : unit.getRising());
+                            out.push_back (full ? reference.follower.getAttackTime()
+                                                : unit.getDetector().getAttackTime());
+                            out.push_back (full ? reference.follower.getReleaseTime()
+                                                : unit.getDetector().getReleaseTime());
+                            limits.push_back (limited);
+                        }
+                    });
+                worker.join();
+            }
+
+            ASSERT_EQ (viaUnit.size(), viaFull.size());
+            for (size_t i = 0; i < viaUnit.size(); ++i)
+            {
+                const bool same = viaUnit[i] == viaFull[i] || (std::isnan (viaUnit[i]) && std::isnan (viaFull[i]));
+                ASSERT_TRUE (same) << "threshold " << tc.thresholdDb << " knee " << tc.kneeDb << " expander "
+                                   << tc.expander << " attack " << attackMs << ", sample " << i / 5 << " value "
+                                   << i % 5 << ": " << viaUnit[i] << " vs " << viaFull[i];
+            }
+            EXPECT_EQ (limitsUnit, limitsFull);
+        }
 }
