@@ -64,23 +64,54 @@ void CompressorUnit::process (const juce::dsp::ProcessContextReplacing<double>& 
 
     const auto numChannels = static_cast<int> (output.getNumChannels());
     const auto numSamples = static_cast<int> (output.getNumSamples());
+    if (numSamples == 0)
+        return;
+
     const double exponent = ratioInverse - 1.0;
+    const auto gainFor = [this, exponent] (double e) noexcept
+    {
+        // Silence under a -200 dB threshold gives a base of 0: unity, not NaN.
+        const double g = e < thresholdGain ? 1.0 : std::pow (std::max (1.0, e * thresholdInverse), exponent);
+        return std::min (g, maximumGain);
+    };
+
+    // The channels' envelopes are independent, so a stereo block runs both in one loop
+    // (their dependent steps overlap in time) with the envelopes in locals; the gain
+    // member ends as the last sample of the last channel leaves it, as channel by channel.
+    if (numChannels == 2 && detector.getNumChannels() >= 2)
+    {
+        const double* inLeft = input.getChannelPointer (0);
+        const double* inRight = input.getChannelPointer (1);
+        double* outLeft = output.getChannelPointer (0);
+        double* outRight = output.getChannelPointer (1);
+        double left = detector.getEnvelope (0), right = detector.getEnvelope (1);
+        double g = 1.0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double l = inLeft[i], r = inRight[i];
+            outLeft[i] = gainFor (detector.follow (left, l)) * l;
+            g = gainFor (detector.follow (right, r));
+            outRight[i] = g * r;
+        }
+        detector.setEnvelope (0, left);
+        detector.setEnvelope (1, right);
+        gain = static_cast<float> (g);
+        return;
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {
         const double* in = input.getChannelPointer (static_cast<size_t> (c));
         double* out = output.getChannelPointer (static_cast<size_t> (c));
 
+        double g = 1.0;
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = in[i];
-            const double e = detector.processSample (c, x);
-            // Silence under a -200 dB threshold gives a base of 0: unity, not NaN.
-            double g = e < thresholdGain ? 1.0 : std::pow (std::max (1.0, e * thresholdInverse), exponent);
-            g = std::min (g, maximumGain);
-            gain = static_cast<float> (g);
+            g = gainFor (detector.processSample (c, x));
             out[i] = g * x;
         }
+        gain = static_cast<float> (g);
     }
 }
 

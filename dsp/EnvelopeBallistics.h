@@ -33,10 +33,22 @@ public:
         if (channel < 0 || channel >= getNumChannels())
             return in;
 
-        auto& y = state[static_cast<size_t> (channel)];
-        const double k = in > y ? attackCoeff : releaseCoeff;
-        y = (y - in) * k + in;
-        return y;
+        return follow (state[static_cast<size_t> (channel)], x);
+    }
+
+    // processSample on a copy of a channel's envelope that the caller keeps over a loop
+    // (where it can stay in a register) and hands back with setEnvelope.
+    double follow (double& envelope, double x) const noexcept
+    {
+        const double in = std::abs (x);
+        const double k = in > envelope ? attackCoeff : releaseCoeff;
+        envelope = (envelope - in) * k + in;
+        return envelope;
+    }
+    void setEnvelope (int channel, double envelope) noexcept
+    {
+        if (channel >= 0 && channel < getNumChannels())
+            state[static_cast<size_t> (channel)] = envelope;
     }
 
     // Once per block, before the per-sample loop: takes the automatic attack and

@@ -60,12 +60,35 @@ double KneeCompressor::sumGainsDb (const double* sideChain, int numSamples) noex
     // A sample whose gain is 1 adds exactly 0 dB, which leaves the sum as it is.
     const double unityBelow = unityGainBound();
     double sum = 0.0;
+    float state = detector.getState();
     for (int i = 0; i < numSamples; ++i)
     {
-        const double followed = detector.follow (sideChain[i]);
-        if (followed < unityBelow)
-            continue;
-        sum += gainToDb (gainForLevel (detector.levelOf (followed)));
+        const double followed = detector.follow (state, sideChain[i]);
+        if (!(followed < unityBelow))
+            sum += gainToDb (gainForLevel (detector.levelOf (followed)));
     }
+    detector.setState (state);
     return sum;
+}
+
+std::array<double, 2> KneeCompressor::sumGainsDb (KneeCompressor& first, const double* firstSideChain,
+                                                  KneeCompressor& second, const double* secondSideChain,
+                                                  int numSamples) noexcept
+{
+    const double firstUnityBelow = first.unityGainBound();
+    const double secondUnityBelow = second.unityGainBound();
+    std::array<double, 2> sums { 0.0, 0.0 };
+    float firstState = first.detector.getState(), secondState = second.detector.getState();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double a = first.detector.follow (firstState, firstSideChain[i]);
+        const double b = second.detector.follow (secondState, secondSideChain[i]);
+        if (!(a < firstUnityBelow))
+            sums[0] += gainToDb (first.gainForLevel (first.detector.levelOf (a)));
+        if (!(b < secondUnityBelow))
+            sums[1] += gainToDb (second.gainForLevel (second.detector.levelOf (b)));
+    }
+    first.detector.setState (firstState);
+    second.detector.setState (secondState);
+    return sums;
 }

@@ -3,6 +3,7 @@
 #include "dsp/LevelDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 // Soft-knee gain computer on an RMS level: the gain of one band of the dynamic
@@ -24,6 +25,11 @@ public:
     // Runs getGain on every sample in order and returns the sum of the gains in dB
     // (gainToDb of each), added in sample order.
     double sumGainsDb (const double* sideChain, int numSamples) noexcept;
+    // sumGainsDb of two compressors in one loop, one sample of each in turn: the same
+    // sums, with the two detectors' chains of dependent steps overlapping in time.
+    static std::array<double, 2> sumGainsDb (KneeCompressor& first, const double* firstSideChain,
+                                             KneeCompressor& second, const double* secondSideChain,
+                                             int numSamples) noexcept;
 
     // 20 log10 (g), at least -100 dB; -100 dB for a gain of 0 or less.
     static double gainToDb (double g) noexcept { return g > 0.0 ? std::max (20.0 * std::log10 (g), -100.0) : -100.0; }

@@ -24,15 +24,19 @@ public:
 
     // The two halves of processSample: one follower step, returning the followed value
     // before the square root (the mean square in RMS mode), and the level for it.
-    double follow (double x) noexcept
+    double follow (double x) noexcept { return follow (state, x); }
+    // follow on a copy of the state that the caller keeps over a loop (where it can stay
+    // in a register) and hands back with setState.
+    double follow (float& followedState, double x) const noexcept
     {
         const double in = levelType == rms ? x * x : std::abs (x);
-        double y = static_cast<double> (state);
+        double y = static_cast<double> (followedState);
         const double k = in > y ? attackCoeff : releaseCoeff;
         y = (y - in) * k + in;
-        state = static_cast<float> (y);
+        followedState = static_cast<float> (y);
         return y;
     }
+    void setState (float newState) noexcept { state = newState; }
     double levelOf (double followed) const noexcept { return levelType == rms ? std::sqrt (followed) : followed; }
 
     void setLevelType (int type) noexcept { levelType = type; }

@@ -130,11 +130,12 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
 
     // Per-sample gain of each channel's compressor, averaged over the block with the
     // previous average as one extra term.
-    std::array<double, 2> sum{0.0, 0.0};
-    if (numChannels >= 1)
-        sum[0] = compressor[0].sumGainsDb (sideChain.getReadPointer (0), numSamples);
+    std::array<double, 2> sum { 0.0, 0.0 };
     if (numChannels == 2)
-        sum[1] = compressor[1].sumGainsDb (sideChain.getReadPointer (1), numSamples);
+        sum = KneeCompressor::sumGainsDb (compressor[0], sideChain.getReadPointer (0), compressor[1],
+                                          sideChain.getReadPointer (1), numSamples);
+    else if (numChannels >= 1)
+        sum[0] = compressor[0].sumGainsDb (sideChain.getReadPointer (0), numSamples);
     for (size_t c = 0; c < 2; ++c)
         averageGainDb[c] = (sum[c] + averageGainDb[c]) / static_cast<double> (numSamples + 1);
 

@@ -502,3 +502,47 @@ TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
             EXPECT_EQ (limitsUnit, limitsFull);
         }
 }
+
+TEST (CompressorUnit, StereoBlocksGiveWhatChannelByChannelGives)
+{
+    // Two channels run in one loop; three take the loop per channel. Both must agree.
+    CompressorUnit stereo, wide;
+    stereo.prepare ({ 48000.0, 256, 2 });
+    wide.prepare ({ 48000.0, 256, 3 });
+    for (auto* unit : { &stereo, &wide })
+    {
+        unit->thresholdDb = -12.0;
+        unit->ratio = 4.0;
+        unit->attackMs = 1.0;
+        unit->releaseMs = 40.0;
+        unit->update();
+    }
+
+    for (int block = 0; block < 6; ++block)
+    {
+        juce::AudioBuffer<double> a (2, 200), b (3, 200);
+        b.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 200; ++i)
+            {
+                const double x = (c == 0 ? 0.9 : 0.4) * std::sin (0.03 * (block * 200 + i) + c) * (block % 2 + 0.5);
+                a.setSample (c, i, x);
+                b.setSample (c, i, x);
+            }
+        juce::dsp::AudioBlock<double> blockA (a), blockB (b);
+        stereo.process (juce::dsp::ProcessContextReplacing<double> (blockA));
+        wide.process (juce::dsp::ProcessContextReplacing<double> (blockB));
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < 200; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "block " << block << " channel " << c << " " << i;
+            EXPECT_EQ (stereo.getDetector().getEnvelope (c), wide.getDetector().getEnvelope (c));
+        }
+    }
+    // The last gain is that of the last sample of the last channel.
+    const double e = stereo.getDetector().getEnvelope (1);
+    const double expected = e < stereo.getThresholdGain()
+                                ? 1.0
+                                : std::pow (e * stereo.getThresholdInverse(), stereo.getRatioInverse() - 1.0);
+    EXPECT_EQ (stereo.getGain(), static_cast<float> (expected));
+}

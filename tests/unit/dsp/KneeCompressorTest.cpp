@@ -90,9 +90,10 @@ TEST (KneeCompressor, UpdateAndPrepareSetTheDetectorTimes)
 
 TEST (KneeCompressor, SummedGainsMatchPerSampleGains)
 {
-    // sumGainsDb skips the log10 for levels surely under the knee; the sum must still be
+    // sumGainsDb skips the log10 for levels surely under the knee; the sums must still be
     // exactly what getGain per sample gives, also for levels a hair either side of the
-    // edge, edges under the -100 dB floor, negative knees and peak detection.
+    // edge, edges under the -100 dB floor, negative knees and peak detection, and for
+    // two compressors run in one loop.
     struct Case
     {
         double thresholdDb, ratio, kneeDb;
@@ -104,38 +105,60 @@ TEST (KneeCompressor, SummedGainsMatchPerSampleGains)
         { -101.0, 2.0, 0.0, LevelDetector::rms },  { 6.0, 2.0, -3.0, LevelDetector::rms },
         { -30.0, 8.0, 12.0, LevelDetector::peak },
     };
-    for (const auto& tc : cases)
+    const auto make = [] (const Case& c)
     {
-        auto perSample = makeCompressor (tc.thresholdDb, tc.ratio, tc.kneeDb);
-        auto summed = makeCompressor (tc.thresholdDb, tc.ratio, tc.kneeDb);
-        perSample.getDetector().setLevelType (tc.levelType);
-        summed.getDetector().setLevelType (tc.levelType);
-
-        // Levels walking through the lower knee edge in steps far finer than a float's,
-        // then a slow sine and silence, through a follower with real attack and release.
-        const double edgeDb = tc.thresholdDb - static_cast<float> (tc.kneeDb / 2.0);
+        auto k = makeCompressor (c.thresholdDb, c.ratio, c.kneeDb);
+        k.getDetector().setLevelType (c.levelType);
+        return k;
+    };
+    // Levels walking through the lower knee edge in steps far finer than a float's,
+    // then a slow sine and silence.
+    const auto signalFor = [] (const Case& c)
+    {
+        const double edgeDb = c.thresholdDb - static_cast<float> (c.kneeDb / 2.0);
         std::vector<double> x;
         for (int i = -2000; i <= 2000; ++i)
             x.push_back (dbToGain (edgeDb + i * 1.0e-9));
         for (int i = 0; i < 4000; ++i)
             x.push_back (dbToGain (edgeDb + 3.0) * std::sin (0.01 * i));
         x.insert (x.end(), 500, 0.0);
+        return x;
+    };
+
+    const auto numCases = std::size (cases);
+    for (size_t n = 0; n < numCases; ++n)
+    {
+        const auto& tc = cases[n];
+        const auto& other = cases[(n + 1) % numCases];
+        auto perSample = make (tc), summed = make (tc), pairFirst = make (tc);
+        auto otherPerSample = make (other), pairSecond = make (other);
+        const auto x = signalFor (tc);
+        auto y = signalFor (other);
+        y.resize (x.size(), 0.5);
+        const int length = static_cast<int> (x.size());
 
         for (int pass = 0; pass < 2; ++pass)
         {
-            double expected = 0.0;
-            for (double s : x)
-                expected += KneeCompressor::gainToDb (perSample.getGain (s));
-            EXPECT_EQ (summed.sumGainsDb (x.data(), static_cast<int> (x.size())), expected)
-                << tc.thresholdDb << " " << tc.kneeDb;
-            EXPECT_EQ (summed.getDetector().getState(), perSample.getDetector().getState());
-
-            // Then with the follower's own times.
-            for (auto* c : { &perSample, &summed })
+            double expected = 0.0, otherExpected = 0.0;
+            for (size_t i = 0; i < x.size(); ++i)
             {
-                c->attackMs = 5.0;
-                c->releaseMs = 80.0;
-                c->update();
+                expected += KneeCompressor::gainToDb (perSample.getGain (x[i]));
+                otherExpected += KneeCompressor::gainToDb (otherPerSample.getGain (y[i]));
+            }
+            EXPECT_EQ (summed.sumGainsDb (x.data(), length), expected) << tc.thresholdDb << " " << tc.kneeDb;
+            const auto pair = KneeCompressor::sumGainsDb (pairFirst, x.data(), pairSecond, y.data(), length);
+            EXPECT_EQ (pair[0], expected) << tc.thresholdDb << " " << tc.kneeDb;
+            EXPECT_EQ (pair[1], otherExpected) << other.thresholdDb << " " << other.kneeDb;
+            for (const auto* k : { &summed, &pairFirst })
+                EXPECT_EQ (k->getDetector().getState(), perSample.getDetector().getState());
+            EXPECT_EQ (pairSecond.getDetector().getState(), otherPerSample.getDetector().getState());
+
+            // Then with the followers' own times.
+            for (auto* k : { &perSample, &summed, &pairFirst, &otherPerSample, &pairSecond })
+            {
+                k->attackMs = 5.0;
+                k->releaseMs = 80.0;
+                k->update();
             }
         }
     }
