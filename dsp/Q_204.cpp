@@ -3,8 +3,7 @@
 #include <cmath>
 
 Q_204::Q_204 (stk::DSPHost& host)
-    : bbLeft (host),
-      bbRight (host),
+    : bb (host),
       offsetDelayLeft (host, 0.0, 4095),
       offsetDelayRight (host, 0.0, 4095),
       inputGain (std::make_unique<GainRamp>()),
@@ -48,11 +47,8 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
 
-    for (auto* bb : { &bbLeft, &bbRight })
-    {
-        bb->prepare (spec);
-        bb->setMix (1.0);
-    }
+    bb.prepare (spec);
+    bb.setMix (1.0);
 
     filterState.assign (juce::jmax<size_t> (2, spec.numChannels), { 0.0, 0.0, 0.0, 0.0 });
     appliedLowPass = appliedHighPass = -1.0;
@@ -93,16 +89,14 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void Q_204::setDelayTime (float seconds) noexcept
 {
-    bbLeft.setDelayTime (static_cast<double> (seconds));
-    bbRight.setDelayTime (static_cast<double> (seconds));
+    bb.setDelayTime (static_cast<double> (seconds));
 }
 
 void Q_204::setFeedback (float amount) noexcept
 {
     // The bucket-brigade delays scale the amount by 0.25 themselves.
     feedbackSetting = amount;
-    bbLeft.setFeedback (static_cast<double> (amount));
-    bbRight.setFeedback (static_cast<double> (amount));
+    bb.setFeedback (static_cast<double> (amount));
 }
 
 void Q_204::setDelayOffsets (float left, float right) noexcept
@@ -120,38 +114,22 @@ void Q_204::setDelayOffsets (float left, float right) noexcept
 void Q_204::setSaturationMix (float mix) noexcept
 {
     saturationMixSetting = mix;
-    bbLeft.setSaturationMix (static_cast<double> (mix));
-    bbRight.setSaturationMix (static_cast<double> (mix));
+    bb.setSaturationMix (static_cast<double> (mix));
 }
 
 void Q_204::setLfoFrequency (float hz) noexcept
 {
-    bbLeft.setLfoFrequency (hz);
-    bbRight.setLfoFrequency (hz);
+    bb.setLfoFrequency (hz);
 }
 
 void Q_204::setDepth (float depth) noexcept
 {
-    bbLeft.setDepth (static_cast<double> (depth));
-    bbRight.setDepth (static_cast<double> (depth));
-}
-
-void Q_204::setNoiseLevel (float dB) noexcept
-{
-    bbLeft.setNoiseLevel (dB);
-    bbRight.setNoiseLevel (dB);
-}
-
-void Q_204::disableNoise() noexcept
-{
-    bbLeft.setNoiseEnabled (0.0);
-    bbRight.setNoiseEnabled (0.0);
+    bb.setDepth (static_cast<double> (depth));
 }
 
 void Q_204::setSnapScale (double scale) noexcept
 {
-    bbLeft.setSnapScale (scale);
-    bbRight.setSnapScale (scale);
+    bb.setSnapScale (scale);
 }
 
 void Q_204::updateFilters() noexcept
@@ -188,8 +166,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {
-        bbLeft.snapToTargets();
-        bbRight.snapToTargets();
+        bb.snapToTargets();
         for (auto* line : { &offsetDelayLeft, &offsetDelayRight })
         {
             line->getDelaySmoother().setCurrentValue (line->getDelayTarget());
@@ -207,13 +184,24 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     work.makeCopyOf (buffer, true);
     inputGain->process (work);
 
-    for (int c = 0; c < juce::jmin (channels, 2); ++c)
+    // Both channels through the bucket-brigade delay at once; a mono block feeds the
+    // right lane silence and keeps only the left.
+    if (channels >= 2)
     {
-        auto& offset = c == 0 ? offsetDelayLeft : offsetDelayRight;
-        auto& bb = c == 0 ? bbLeft : bbRight;
-        double* data = work.getWritePointer (c);
+        double* left = work.getWritePointer (0);
+        double* right = work.getWritePointer (1);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = bb.tick (offset.tick (data[i]));
+        {
+            const auto out = bb.tick (stk::LanePair { offsetDelayLeft.tick (left[i]), offsetDelayRight.tick (right[i]) });
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+    }
+    else if (channels == 1)
+    {
+        double* data = work.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = bb.tick (stk::LanePair { offsetDelayLeft.tick (data[i]), 0.0 })[0];
     }
 
     for (int c = 0; c < channels; ++c)

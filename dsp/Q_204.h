@@ -5,8 +5,8 @@
 #include "dsp/MClipper.h"
 #include "dsp/MSmoother.h"
 #include "dsp/Q_216.h"
-#include "dsp/stk/BBDelay.h"
 #include "dsp/stk/DelayL.h"
+#include "dsp/stk/StereoBBDelay.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-// The tape-delay unit: a short per-channel offset delay, one bucket-brigade delay
-// per channel, Butterworth low- and high-pass filters, a saturator, an output level
+// The tape-delay unit: a short per-channel offset delay, a bucket-brigade delay for
+// both channels, Butterworth low- and high-pass filters, a saturator, an output level
 // and a clipper, blended with the unprocessed block.
 class Q_204
 {
@@ -44,13 +44,16 @@ public:
     void setSaturationMix (float mix) noexcept;
     void setLfoFrequency (float hz) noexcept;
     void setDepth (float depth) noexcept;
-    void setNoiseLevel (float dB) noexcept;
-    void disableNoise() noexcept;
+    // The bucket-brigade noise is off in this unit and nothing here switches it on, so
+    // its level is only stored and disabling it changes nothing.
+    void setNoiseLevel (float dB) noexcept { noiseLevelDb = dB; }
+    float getNoiseLevel() const noexcept { return noiseLevelDb; }
+    void disableNoise() noexcept {}
     void setSnapScale (double scale) noexcept;
 
     Q_216& getSaturator() noexcept { return *saturator; }
     DryWetStage& getDryWet() noexcept { return *dryWet; }
-    stk::BBDelay& getBBDelay (int channel) noexcept { return channel == 1 ? bbRight : bbLeft; }
+    stk::StereoBBDelay& getBBDelay() noexcept { return bb; }
     const stk::DelayL& getOffsetDelay (int channel) const noexcept
     {
         return channel == 1 ? offsetDelayRight : offsetDelayLeft;
@@ -78,7 +81,7 @@ private:
     static Biquad design (const std::array<double, 6>& raw) noexcept;
     void updateFilters() noexcept;
 
-    stk::BBDelay bbLeft, bbRight;
+    stk::StereoBBDelay bb;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     stk::DelayL offsetDelayLeft, offsetDelayRight;
     float offsetLeft = 0.0f, offsetRight = 0.0f;
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<DryWetStage> dryWet;
     float feedbackSetting = 0.0f;
     float saturationMixSetting = 0.0f;
+    float noiseLevelDb = 0.0f;
     std::unique_ptr<MClipper> clipper;
     std::atomic<bool> snapRequested { false };
 };

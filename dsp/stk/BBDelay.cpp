@@ -1,48 +1,13 @@
 #include "dsp/stk/BBDelay.h"
 
 #include "dsp/MSmootherStep.h"
+#include "dsp/stk/BBDelayDesign.h"
 
 #include <cmath>
 
 namespace stk
 {
-namespace
-{
-constexpr std::array<double, 8> antiAliasB { 2.808162654240159e-05, 0.0032426018495955006, 0.012293584052552252,
-                                             0.01781338547909389,   0.011916614276706006,  0.0035167456678036435,
-                                             0.0003410959923962533, 6.65645917792087e-06 };
-constexpr std::array<double, 8> antiAliasA { 1.0,
-                                             0.2700248547651125,
-                                             -2.3521012158481653,
-                                             -0.4762425278249445,
-                                             1.8582518032024018,
-                                             0.3078982162978644,
-                                             -0.4814563958537805,
-                                             -0.07721597509005941 };
-constexpr std::array<double, 6> reconstruction1B { 0.0005151601331843709, 0.030418215224448347,
-                                                   0.06752981661722374,   0.04770540623300939,
-                                                   0.01033396947561468,   1.106873510238544e-05 };
-constexpr std::array<double, 6> reconstruction1A { 1.0,
-                                                   -0.6330030906668338,
-                                                   -1.1645664309142019,
-                                                   0.7652950860778727,
-                                                   0.3377612775125676,
-                                                   -0.14897208486870764 };
-constexpr std::array<double, 3> reconstruction2B { 0.014402961508220614, 0.1237417037352146,
-                                                   0.013226140504812323 };
-constexpr std::array<double, 3> reconstruction2A { 1.0, -1.756724927511374, 0.9080592120760752 };
-
-constexpr float inputScale = 0.3f;
-constexpr float delayModulationScale = 0.7f;
-constexpr float noiseScale = 160.0f;
-
-// One-pole envelope follower with an 8.2 ms time constant at the construction rate.
-double envelopeCoefficient()
-{
-    const double period = static_cast<double> (1.0f / 44100.0f);
-    return period / (period + 0.0082);
-}
-} // namespace
+using namespace bbdelaydesign;
 
 BBDelay::BBDelay (DSPHost& owner)
     : host (owner),
@@ -147,12 +112,12 @@ void BBDelay::setSnapScale (double scale) noexcept
 
 float BBDelay::saturate (float s) noexcept
 {
-    constexpr float c1 = 0.125f;
-    constexpr float c2 = 1.0f / 18.0f;
+    constexpr float c1 = saturationC1;
+    constexpr float c2 = saturationC2;
     if (s > 1.0f)
-        return 1.0f - c1 - c2;
+        return saturationHigh;
     if (s < -1.0f)
-        return -1.0f - c1 + c2;
+        return saturationLow;
     return s - c1 * s * s - c2 * s * s * s + c1;
 }
 

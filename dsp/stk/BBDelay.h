@@ -2,6 +2,7 @@
 
 #include "dsp/MSmoother.h"
 #include "dsp/OnePoleFilters.h"
+#include "dsp/stk/BBDelayDesign.h"
 #include "dsp/stk/DelayL.h"
 #include "dsp/stk/FixedIir.h"
 #include "dsp/stk/Noise.h"
@@ -18,6 +19,8 @@ namespace stk
 // gliding delay line, two reconstruction filters, an expander and a DC blocker
 // whose output feeds back into the compressor. The filter designs are fixed ones
 // made for 44.1 kHz, as the original hardware model was voiced there.
+// The tape-delay unit runs both of its channels through StereoBBDelay, whose lanes
+// each give exactly what this class gives; this form keeps the noise path.
 class BBDelay
 {
 public:
@@ -76,8 +79,8 @@ public:
     // |s| = 1; that discontinuity is part of the modelled circuit's character.
     static float saturate (float s) noexcept;
 
-    static constexpr float minDelaySeconds = 0.001f;
-    static constexpr float maxDelaySeconds = 18.0f;
+    static constexpr float minDelaySeconds = bbdelaydesign::minDelaySeconds;
+    static constexpr float maxDelaySeconds = bbdelaydesign::maxDelaySeconds;
 
 private:
     void initialise();

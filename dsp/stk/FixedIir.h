@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/stk/LanePair.h"
+
 #include <array>
 #include <cstddef>
 
@@ -10,7 +12,8 @@ namespace stk
 // sum for sum in the same order, so the two give bit-identical outputs; the fixed
 // sizes let the loops unroll and keep the histories next to the coefficients, which
 // matters for the bucket-brigade delay's five filters run on every sample.
-template <std::size_t numB, std::size_t numA>
+// Value is double, or LanePair for two channels with the same coefficients at once.
+template <std::size_t numB, std::size_t numA, typename Value = double>
 class FixedIir
 {
 public:
@@ -20,31 +23,41 @@ public:
     void setCoefficients (const std::array<double, numB>& bCoefficients,
                           const std::array<double, numA>& aCoefficients) noexcept
     {
-        b = bCoefficients;
-        a = aCoefficients;
-        if (a[0] != 1.0)
+        auto bn = bCoefficients;
+        auto an = aCoefficients;
+        if (an[0] != 1.0)
         {
-            for (auto& coefficient : b)
-                coefficient /= a[0];
+            for (auto& coefficient : bn)
+                coefficient /= an[0];
             for (std::size_t i = 1; i < numA; ++i)
-                a[i] /= a[0];
+                an[i] /= an[0];
+        }
+        for (std::size_t i = 0; i < numB; ++i)
+        {
+            numerator[i] = bn[i];
+            b[i] = splat<Value> (bn[i]);
+        }
+        for (std::size_t i = 0; i < numA; ++i)
+        {
+            denominator[i] = an[i];
+            a[i] = splat<Value> (an[i]);
         }
     }
 
-    const std::array<double, numB>& getNumerator() const noexcept { return b; }
-    const std::array<double, numA>& getDenominator() const noexcept { return a; }
+    const std::array<double, numB>& getNumerator() const noexcept { return numerator; }
+    const std::array<double, numA>& getDenominator() const noexcept { return denominator; }
 
     void clear() noexcept
     {
-        inputs.fill (0.0);
-        outputs.fill (0.0);
-        last = 0.0;
+        inputs.fill (Value {});
+        outputs.fill (Value {});
+        last = Value {};
     }
 
-    double tick (double input) noexcept
+    Value tick (Value input) noexcept
     {
         // inputs[k] is the input k ticks ago; outputs[k] the output k ticks ago (k >= 1).
-        double out = 0.0;
+        Value out = splat<Value> (0.0);
         inputs[0] = input;
         for (std::size_t i = numB - 1; i > 0; --i)
         {
@@ -64,14 +77,16 @@ public:
         return out;
     }
 
-    double lastOut() const noexcept { return last; }
+    Value lastOut() const noexcept { return last; }
 
 private:
-    // The defaults pass the input through.
-    std::array<double, numB> b { 1.0 };
-    std::array<double, numA> a { 1.0 };
-    std::array<double, numB> inputs {};
-    std::array<double, numA> outputs {};
-    double last = 0.0;
+    // The defaults pass the input through. b and a hold the coefficients in every lane.
+    std::array<double, numB> numerator { 1.0 };
+    std::array<double, numA> denominator { 1.0 };
+    std::array<Value, numB> b { splat<Value> (1.0) };
+    std::array<Value, numA> a { splat<Value> (1.0) };
+    std::array<Value, numB> inputs {};
+    std::array<Value, numA> outputs {};
+    Value last {};
 };
 } // namespace stk

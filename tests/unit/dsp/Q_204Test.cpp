@@ -159,15 +159,28 @@ TEST (Q_204, BlendOneIsOnlyTheDelayedPath)
 
 TEST (Q_204, MonoUsesOnlyTheLeftChain)
 {
-    Fixture f (44100.0, 256, 1);
-    f.delay->setDelayTime (0.0625f);
-    auto b = noise (1, 256, 3);
-    for (int i = 0; i < 8; ++i)
-        f.run (b);
-    EXPECT_GT (f.delay->getBBDelay (0).getCurrentDelaySeconds(), 0.0);
-    EXPECT_EQ (f.delay->getBBDelay (1).getCurrentDelaySeconds(), 0.0);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_TRUE (std::isfinite (b.getSample (0, i)));
+    // A mono block comes out as the left channel of a stereo block with the same left
+    // input does, whatever the right input is.
+    Fixture mono (44100.0, 256, 1), stereo (44100.0, 256, 2);
+    for (auto* f : { &mono, &stereo })
+    {
+        f->delay->setDelayTime (0.0625f);
+        f->delay->setBlend (1.0f);
+    }
+    for (int block = 0; block < 40; ++block)
+    {
+        auto m = noise (1, 256, 3 + block);
+        auto s = noise (2, 256, 100 + block);
+        s.copyFrom (0, 0, m, 0, 0, 256);
+        mono.run (m);
+        stereo.run (s);
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (m.getSample (0, i)));
+            ASSERT_EQ (m.getSample (0, i), s.getSample (0, i)) << block << " " << i;
+        }
+    }
+    EXPECT_GT (mono.delay->getBBDelay().getCurrentDelaySeconds(), 0.0);
 }
 
 TEST (Q_204, ProcessDoesNotAllocateAfterPrepare)

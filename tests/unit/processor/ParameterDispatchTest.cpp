@@ -53,11 +53,11 @@ const DispatchCase dispatchCases[] = {
     { ids::delaySwitch, 1.0f, 175, true,
       [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), preparedLatency); } },
     { ids::delayRate, 2.0f, 176, true,
-      [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay (1).getDelayTime(), 0.0625); } },
+      [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay().getDelayTime(), 0.0625); } },
     { ids::delayFeedback, 50.0f, 177, true,
       [] (PluginProcessor& p) {
           EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.5f * 0.7f);
-          EXPECT_EQ (p.getTapeDelay1().getBBDelay (0).getFeedback(), static_cast<double> (0.5f * 0.7f) * 0.25);
+          EXPECT_EQ (p.getTapeDelay1().getBBDelay().getFeedback(), static_cast<double> (0.5f * 0.7f) * 0.25);
       } },
     { ids::delayOffset, 5.0f, 178, true,
       [] (PluginProcessor& p) { EXPECT_NEAR (p.getTapeDelay1().getOffsetDelay (1).getDelayTarget(), 2400.0, 1e-3); } },

@@ -1,0 +1,247 @@
+#include "dsp/stk/StereoBBDelay.h"
+
+#include "dsp/MSmootherStep.h"
+#include "dsp/stk/BBDelayDesign.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace stk
+{
+using namespace bbdelaydesign;
+
+namespace
+{
+// BBDelay::saturate lane by lane: both limits and the curve are computed and each
+// lane picks the one BBDelay's branches would pick.
+FloatLanePair saturate (FloatLanePair s) noexcept
+{
+    constexpr float c1 = saturationC1;
+    constexpr float c2 = saturationC2;
+    const FloatLanePair curve = s - c1 * s * s - c2 * s * s * s + c1;
+    const FloatLanePair high { saturationHigh, saturationHigh };
+    const FloatLanePair low { saturationLow, saturationLow };
+    return s > 1.0f ? high : (s < -1.0f ? low : curve);
+}
+
+// juce::jmax (v, floor) lane by lane: v < floor ? floor : v.
+LanePair atLeast (LanePair v, double floor) noexcept
+{
+    const LanePair f { floor, floor };
+    return v < f ? f : v;
+}
+} // namespace
+
+void StereoBBDelay::Line::clear() noexcept
+{
+    for (auto& s : samples)
+        s = LanePair {};
+}
+
+void StereoBBDelay::Line::setMaximumDelay (DSPHost& owner, std::size_t maxDelay)
+{
+    // As DelayL: grows (clearing) when the maximum reaches the length, never shrinks.
+    if (maxDelay < samples.size())
+        return;
+    if (delay > static_cast<double> (maxDelay))
+    {
+        owner.handleError ("DelayL::setMaximumDelay too large.", StkError::WARNING);
+        return;
+    }
+    samples.assign (maxDelay + 1, LanePair {});
+    length = static_cast<double> (samples.size());
+    setDelay (owner, delay);
+}
+
+void StereoBBDelay::Line::setDelay (DSPHost& owner, double newDelay) noexcept
+{
+    double readPosition;
+    if (newDelay + 1.0 > length)
+    {
+        owner.handleError ("DelayL::setDelay: argument too big ... setting to maximum!", StkError::WARNING);
+        readPosition = static_cast<double> (inPoint) + 1.0;
+        delay = length - 1.0;
+    }
+    else if (!(newDelay >= 0.0))
+    {
+        owner.handleError ("DelayL::setDelay: argument less than zero ... setting to zero!", StkError::WARNING);
+        readPosition = static_cast<double> (inPoint);
+        delay = 0.0;
+    }
+    else
+    {
+        readPosition = static_cast<double> (inPoint) - newDelay;
+        delay = newDelay;
+    }
+
+    if (readPosition < 0.0)
+        readPosition += length;
+
+    const auto whole = static_cast<std::int64_t> (readPosition);
+    outPoint = static_cast<std::size_t> (whole);
+    alpha = readPosition - static_cast<double> (whole);
+    omAlpha = 1.0 - alpha;
+    if (outPoint >= samples.size())
+        outPoint = 0;
+}
+
+LanePair StereoBBDelay::Line::tick (LanePair input) noexcept
+{
+    const auto size = samples.size();
+    samples[inPoint] = input;
+    if (++inPoint == size)
+        inPoint = 0;
+
+    const auto next = outPoint + 1 < size ? outPoint + 1 : 0;
+    const LanePair out = samples[outPoint] * omAlpha + samples[next] * alpha;
+    if (++outPoint == size)
+        outPoint = 0;
+    return out;
+}
+
+StereoBBDelay::StereoBBDelay (DSPHost& owner)
+    : host (owner),
+      maxDelaySamples (std::floor (static_cast<double> (maxDelaySeconds) * 44100.0)),
+      lfo (owner),
+      delayGlide (owner)
+{
+    // The line starts as BBDelay's does: room for 18 s at 44.1 kHz, reading 10000 samples back.
+    line.samples.assign (static_cast<std::size_t> (std::floor (18.0 * 44100.0)) + 2, LanePair {});
+    line.length = static_cast<double> (line.samples.size());
+    line.setDelay (host, 10000.0);
+
+    for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
+        s->setSmoothing (static_cast<double> (smoothingAmount));
+    initialise();
+}
+
+void StereoBBDelay::initialise()
+{
+    scaledInput = outputMix = filtered = delayed = expanded = feedbackSignal = LanePair {};
+    compressed = splat<LanePair> (1.0);
+    saturationMix = 1.0;
+    depth = 0.0;
+    lfoFrequency = 1.0;
+    lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
+    mix = 0.5;
+    feedback = 0.2;
+
+    maxDelaySamples = std::floor (static_cast<double> (maxDelaySeconds) * sampleRate);
+    line.clear();
+    line.setMaximumDelay (host, static_cast<std::size_t> (maxDelaySamples) + 1);
+    line.setDelay (host, maxDelaySamples);
+
+    const double k = envelopeCoefficient();
+    antiAliasFilter.clear();
+    antiAliasFilter.setCoefficients (antiAliasB, antiAliasA);
+    reconstructionFilter1.clear();
+    reconstructionFilter1.setCoefficients (reconstruction1B, reconstruction1A);
+    reconstructionFilter2.clear();
+    reconstructionFilter2.setCoefficients (reconstruction2B, reconstruction2A);
+    for (auto* envelope : { &compressorEnvelope, &expanderEnvelope })
+    {
+        envelope->clear();
+        envelope->setCoefficients ({ k, 0.0 }, { 1.0, k - 1.0 });
+    }
+
+    // A placeholder that the delay limits turn into 18 s until the owner sets a time.
+    delayTime = maxDelaySamples;
+
+    dcState = LanePair {};
+    delayGlide.reset();
+    dcCoefficient = static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
+    delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
+}
+
+void StereoBBDelay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    maxDelaySamples = std::floor (static_cast<double> (maxDelaySeconds) * sampleRate);
+    line.setMaximumDelay (host, static_cast<std::size_t> (maxDelaySamples) + 1);
+
+    lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
+
+    dcCoefficient = static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
+    delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
+
+    for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
+    {
+        s->prepare (spec);
+        if (smoothingAmount > 0.0f)
+            s->setSmoothing (static_cast<double> (smoothingAmount));
+    }
+    saturationMixSmoother.setCurrentValue (saturationMix);
+    feedbackSmoother.setCurrentValue (feedback);
+    delayTimeSmoother.setCurrentValue (delayTime);
+
+    snapToTargets();
+}
+
+void StereoBBDelay::setLfoFrequency (float hz) noexcept
+{
+    lfoFrequency = static_cast<double> (hz);
+    lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
+}
+
+void StereoBBDelay::setSnapScale (double scale) noexcept
+{
+    for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
+        s->setSnapScale (scale);
+}
+
+LanePair StereoBBDelay::tick (LanePair x) noexcept
+{
+    // The controls, once for both channels; every step is BBDelay::tick's.
+    if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
+    {
+        const double snapped = juce::jlimit (static_cast<double> (minDelaySeconds),
+                                             static_cast<double> (maxDelaySeconds), delayTime);
+        delayTimeSmoother.setCurrentValue (delayTime);
+        delayGlide.setState (snapped);
+        feedbackSmoother.setCurrentValue (feedback);
+        saturationMixSmoother.setCurrentValue (saturationMix);
+    }
+
+    currentDelaySeconds = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),
+                                        nextSmoothedValue (delayTimeSmoother, delayTime));
+    const double modulation = lfo.tick();
+    const double glided = delayGlide.tick (currentDelaySeconds);
+    const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationMix));
+    const auto delaySamples = static_cast<float> (
+        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided)
+        * sampleRate);
+    const double modDepth = nextSmoothedValue (depthSmoother, depth);
+    const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation)
+                                                        * static_cast<double> (delayModulationScale)
+                                                    + static_cast<double> (delaySamples));
+    line.setDelay (host, juce::jlimit (1.0, maxDelaySamples, static_cast<double> (modulatedDelay)));
+    const double loopGain = nextSmoothedValue (feedbackSmoother, feedback) * 2.5;
+
+    // The two signal paths, lane by lane.
+    scaledInput = x * static_cast<double> (inputScale);
+
+    const LanePair envelope = compressorEnvelope.tick (abs (compressed));
+    compressed = (scaledInput * 0.5 + feedbackSignal) / (atLeast (envelope, 0.0001) + 0.01);
+
+    filtered = antiAliasFilter.tick (compressed);
+
+    // BBDelay adds its noise term, 0 with the noise off, in single precision.
+    const FloatLanePair s = toFloat (filtered);
+    const FloatLanePair shaped = saturate (s) + 0.0f;
+    filtered = toDouble (shaped * sMix + (1.0f - sMix) * s);
+
+    delayed = line.tick (filtered);
+
+    expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
+    expanded = expanderEnvelope.tick (abs (expanded)) * expanded;
+
+    // The DC blocker keeps its low-pass state in single precision, as OnePoleHP does.
+    const auto c = static_cast<double> (dcCoefficient);
+    dcState = toDouble (toFloat ((1.0 - c) * expanded + c * dcState));
+    outputMix = expanded - dcState;
+
+    feedbackSignal = loopGain * expanded;
+
+    return ((1.0 - mix) * scaledInput + mix * outputMix) / static_cast<double> (inputScale);
+}
+} // namespace stk

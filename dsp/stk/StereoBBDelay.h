@@ -1,0 +1,100 @@
+#pragma once
+
+#include "dsp/MSmoother.h"
+#include "dsp/OnePoleFilters.h"
+#include "dsp/stk/FixedIir.h"
+#include "dsp/stk/LanePair.h"
+#include "dsp/stk/SineWave.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <vector>
+
+namespace stk
+{
+// Two channels of the bucket-brigade echo (see BBDelay) with one set of controls.
+// The controls (delay-time glide, LFO, smoothers) are computed once per sample and
+// the two signal paths run side by side in the lanes of a LanePair, which takes
+// about half the work of two BBDelays. Each lane gives bit for bit what a BBDelay
+// with the same settings gives for that channel; this form has no noise path, as
+// its owner never switches one on.
+class StereoBBDelay
+{
+public:
+    explicit StereoBBDelay (DSPHost& host);
+
+    StereoBBDelay (const StereoBBDelay&) = delete;
+    StereoBBDelay& operator= (const StereoBBDelay&) = delete;
+
+    // Grows the delay line for the rate (allocates): call while processing is stopped.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // One sample of each channel: lane 0 left, lane 1 right.
+    LanePair tick (LanePair input) noexcept;
+
+    // Plain stores from the parameter-change thread; tick glides towards them.
+    void setDelayTime (double seconds) noexcept { delayTime = seconds; }
+    double getDelayTime() const noexcept { return delayTime; }
+    void setMix (double newMix) noexcept { mix = newMix; }
+    // Stores the amount x 0.25, the loop gain the compressor was voiced for.
+    void setFeedback (double amount) noexcept { feedback = amount * 0.25; }
+    double getFeedback() const noexcept { return feedback; }
+    void setDepth (double newDepth) noexcept { depth = juce::jmin (newDepth, 1.0); }
+    void setLfoFrequency (float hz) noexcept;
+    void setSaturationMix (double newMix) noexcept { saturationMix = newMix; }
+
+    // As BBDelay::snapToTargets; preparing requests it too.
+    void snapToTargets() noexcept { snapRequested.store (true, std::memory_order_release); }
+    void setSnapScale (double scale) noexcept;
+
+    double getCurrentDelaySeconds() const noexcept { return currentDelaySeconds; }
+    double getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+    // The delay the line reads at, in samples.
+    double getLineDelay() const noexcept { return line.delay; }
+
+private:
+    // The bucket-brigade line for both channels, one LanePair per sample. It places
+    // its read position exactly as DelayL does, so both lanes read what a DelayL of
+    // the same length would read.
+    struct Line
+    {
+        std::vector<LanePair> samples;
+        double length = 0.0;
+        std::size_t inPoint = 0, outPoint = 0;
+        double delay = 0.0, alpha = 0.0, omAlpha = 1.0;
+
+        void clear() noexcept;
+        void setMaximumDelay (DSPHost& host, std::size_t maxDelay);
+        void setDelay (DSPHost& host, double newDelay) noexcept;
+        LanePair tick (LanePair input) noexcept;
+    };
+
+    void initialise();
+
+    DSPHost& host;
+    double sampleRate = 44100.0;
+    double delayTime = 0.0;
+    double mix = 0.5;
+    double feedback = 0.2;
+    double maxDelaySamples = 0.0;
+    Line line;
+    double currentDelaySeconds = 0.0;
+    FixedIir<8, 8, LanePair> antiAliasFilter;
+    FixedIir<6, 6, LanePair> reconstructionFilter1;
+    FixedIir<3, 3, LanePair> reconstructionFilter2;
+    FixedIir<2, 2, LanePair> compressorEnvelope, expanderEnvelope;
+    LanePair scaledInput {}, outputMix {}, compressed {}, filtered {}, delayed {}, expanded {}, feedbackSignal {};
+    double saturationMix = 1.0;
+    SineWave lfo;
+    double lfoFrequency = 1.0;
+    double depth = 0.0;
+    // The DC blocker of each lane: a one-pole low-pass in single precision taken from the input.
+    float dcCoefficient = 0.0f;
+    LanePair dcState {};
+    OnePoleLP delayGlide;
+    MSmoother depthSmoother, saturationMixSmoother, feedbackSmoother, delayTimeSmoother;
+    float smoothingAmount = 0.0001f;
+    std::atomic<bool> snapRequested { false };
+};
+} // namespace stk
