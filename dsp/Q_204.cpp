@@ -43,6 +43,41 @@ void Q_204::Biquad::process (double* samples, int n, double& s1, double& s2) con
     s2 = lv2;
 }
 
+void Q_204::filterStereo (double* left, double* right, int n) noexcept
+{
+    // Both sections on both channels in one pass, the channels in the two lanes: per
+    // lane the same sums in the same order as Biquad::process run section by section,
+    // without waiting on one channel's recursion at a time.
+    using stk::LanePair;
+    using stk::splat;
+    const auto& lp = lowPass.c;
+    const auto& hp = highPass.c;
+    const LanePair lb0 = splat<LanePair> (lp[0]), lb1 = splat<LanePair> (lp[1]), lb2 = splat<LanePair> (lp[2]),
+                   la1 = splat<LanePair> (lp[3]), la2 = splat<LanePair> (lp[4]);
+    const LanePair hb0 = splat<LanePair> (hp[0]), hb1 = splat<LanePair> (hp[1]), hb2 = splat<LanePair> (hp[2]),
+                   ha1 = splat<LanePair> (hp[3]), ha2 = splat<LanePair> (hp[4]);
+    auto& l = filterState[0];
+    auto& r = filterState[1];
+    LanePair l1 { l[0], r[0] }, l2 { l[1], r[1] }, h1 { l[2], r[2] }, h2 { l[3], r[3] };
+    for (int i = 0; i < n; ++i)
+    {
+        const LanePair input { left[i], right[i] };
+        const LanePair low = lb0 * input + l1;
+        l1 = lb1 * input - la1 * low + l2;
+        l2 = lb2 * input - la2 * low;
+        const LanePair out = hb0 * low + h1;
+        h1 = hb1 * low - ha1 * out + h2;
+        h2 = hb2 * low - ha2 * out;
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+    l = { l1[0], l2[0], h1[0], h2[0] };
+    r = { l1[1], l2[1], h1[1], h2[1] };
+    for (auto* state : { &l, &r })
+        for (auto& v : *state)
+            juce::dsp::util::snapToZero (v);
+}
+
 void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -204,7 +239,10 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
             data[i] = bb.tick (stk::LanePair { offsetDelayLeft.tick (data[i]), 0.0 })[0];
     }
 
-    for (int c = 0; c < channels; ++c)
+    const int firstSingle = channels >= 2 ? 2 : 0;
+    if (channels >= 2)
+        filterStereo (work.getWritePointer (0), work.getWritePointer (1), numSamples);
+    for (int c = firstSingle; c < channels; ++c)
     {
         auto& state = filterState[static_cast<size_t> (c)];
         double* data = work.getWritePointer (c);

@@ -80,6 +80,7 @@ private:
 
     static Biquad design (const std::array<double, 6>& raw) noexcept;
     void updateFilters() noexcept;
+    void filterStereo (double* left, double* right, int n) noexcept;
 
     stk::StereoBBDelay bb;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
