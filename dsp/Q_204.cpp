@@ -1,5 +1,7 @@
 #include "dsp/Q_204.h"
 
+#include "dsp/SaturatorAtRest.h"
+
 #include <cmath>
 
 Q_204::Q_204 (stk::DSPHost& host)
@@ -252,8 +254,11 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 
     // The saturator only shapes channels 0 and 1; its curves are per sample and per
     // channel, so channel-major order gives the same result as sample-major order.
+    // A soft clip resting at drive 0 passes the samples unchanged and is not run.
     for (int c = 0; c < juce::jmin (channels, 2); ++c)
     {
+        if (isSoftClipAtRest (*saturator, c))
+            continue;
         double* data = work.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
             saturator->processSample (data[i], c);
