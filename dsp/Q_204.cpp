@@ -229,7 +229,8 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
         double* right = work.getWritePointer (1);
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto out = bb.tick (stk::LanePair { offsetDelayLeft.tick (left[i]), offsetDelayRight.tick (right[i]) });
+            const auto out =
+                bb.tick (stk::LanePair { offsetDelayLeft.tick (left[i]), offsetDelayRight.tick (right[i]) });
             left[i] = out[0];
             right[i] = out[1];
         }

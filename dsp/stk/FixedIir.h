@@ -13,8 +13,7 @@ namespace stk
 // sizes let the loops unroll and keep the histories next to the coefficients, which
 // matters for the bucket-brigade delay's five filters run on every sample.
 // Value is double, or LanePair for two channels with the same coefficients at once.
-template <std::size_t numB, std::size_t numA, typename Value = double>
-class FixedIir
+template <std::size_t numB, std::size_t numA, typename Value = double> class FixedIir
 {
 public:
     static_assert (numB > 0 && numA > 0, "a filter needs at least one coefficient on each side");

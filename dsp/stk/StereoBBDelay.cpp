@@ -194,8 +194,8 @@ LanePair StereoBBDelay::tick (LanePair x) noexcept
     // The controls, once for both channels; every step is BBDelay::tick's.
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {
-        const double snapped = juce::jlimit (static_cast<double> (minDelaySeconds),
-                                             static_cast<double> (maxDelaySeconds), delayTime);
+        const double snapped =
+            juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), delayTime);
         delayTimeSmoother.setCurrentValue (delayTime);
         delayGlide.setState (snapped);
         feedbackSmoother.setCurrentValue (feedback);
@@ -208,12 +208,12 @@ LanePair StereoBBDelay::tick (LanePair x) noexcept
     const double glided = delayGlide.tick (currentDelaySeconds);
     const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationMix));
     const auto delaySamples = static_cast<float> (
-        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided)
-        * sampleRate);
+        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided) *
+        sampleRate);
     const double modDepth = nextSmoothedValue (depthSmoother, depth);
-    const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation)
-                                                        * static_cast<double> (delayModulationScale)
-                                                    + static_cast<double> (delaySamples));
+    const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
+                                                        static_cast<double> (delayModulationScale) +
+                                                    static_cast<double> (delaySamples));
     line.setDelay (host, juce::jlimit (1.0, maxDelaySamples, static_cast<double> (modulatedDelay)));
     const double loopGain = nextSmoothedValue (feedbackSmoother, feedback) * 2.5;
 

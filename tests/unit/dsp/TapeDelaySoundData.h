@@ -17,6 +17,7 @@ struct Recorded
     double probes[numProbes];
 };
 
+// clang-format off
 inline const Recorded recorded[] = {
     { "bbdelay plain", 44100.0, 14097352603825615372ull,
       { 0, 0, 0, 0,
@@ -244,4 +245,5 @@ inline const Recorded recorded[] = {
         0.17374236815843355, -0.11568422664240843, 0.11614990678603716, -0.13407908519997302,
         0.16784222834630239, -0.21320702116227397, 0.27072088737457156, -0.3520840485038082 } },
 };
+// clang-format on
 } // namespace tapedelaysound

@@ -1,5 +1,5 @@
-#include "dsp/stk/BBDelay.h"
 #include "dsp/stk/StereoBBDelay.h"
+#include "dsp/stk/BBDelay.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,7 @@ struct Trio
         both.prepare ({ rate, 512, 2 });
     }
 
-    template <typename Fn>
-    void apply (Fn&& fn)
+    template <typename Fn> void apply (Fn&& fn)
     {
         fn (left);
         fn (right);
@@ -49,16 +48,18 @@ struct Trio
 
     void configure (const Settings& s)
     {
-        apply ([&] (auto& d) {
-            if (s.setTime)
-                d.setDelayTime (s.seconds);
-            d.setFeedback (s.feedback);
-            d.setSaturationMix (s.saturationMix);
-            d.setDepth (s.depth);
-            d.setMix (s.mix);
-            d.setLfoFrequency (s.lfoHz);
-            d.setSnapScale (s.snapScale);
-        });
+        apply (
+            [&] (auto& d)
+            {
+                if (s.setTime)
+                    d.setDelayTime (s.seconds);
+                d.setFeedback (s.feedback);
+                d.setSaturationMix (s.saturationMix);
+                d.setDepth (s.depth);
+                d.setMix (s.mix);
+                d.setLfoFrequency (s.lfoHz);
+                d.setSnapScale (s.snapScale);
+            });
     }
 
     // Renders a block; the one-channel units take their channel's block one after the other.
@@ -110,12 +111,14 @@ TEST (StereoBBDelay, EachLaneIsExactlyAOneChannelDelayWithTheSameSettings)
             if (b == blocks / 2)
             {
                 // Glides to new targets; one more snap later.
-                t.apply ([] (auto& d) {
-                    d.setDelayTime (0.2);
-                    d.setFeedback (0.1);
-                    d.setSaturationMix (0.25);
-                    d.setDepth (0.05);
-                });
+                t.apply (
+                    [] (auto& d)
+                    {
+                        d.setDelayTime (0.2);
+                        d.setFeedback (0.1);
+                        d.setSaturationMix (0.25);
+                        d.setDepth (0.05);
+                    });
             }
             if (b == blocks - 3)
                 t.apply ([] (auto& d) { d.snapToTargets(); });
