@@ -1,6 +1,8 @@
 #include "dsp/SmoothedBiquad.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 SmoothedBiquad::SmoothedBiquad() noexcept
 {
@@ -42,44 +44,116 @@ void SmoothedBiquad::snapToZero() noexcept
             s = 0.0;
 }
 
-void SmoothedBiquad::process (const double* src, double* dst, int numSamples) noexcept
+namespace
 {
-    double own[numTargets];
-    for (size_t i = 0; i < targets.size(); ++i)
-        own[i] = targets[i].load (std::memory_order_relaxed);
-    process (src, dst, numSamples, own);
+// Fixed coefficients: once every glide has snapped onto its target, a further step returns the
+// target unchanged, so this loop gives exactly what the gliding one would.
+// The coefficients and state are copied into locals, which the output stores cannot alias.
+void runSettled (const double* src, double* dst, int numSamples, const double* c, double& state1,
+                 double& state2) noexcept
+{
+    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    double s1 = state1, s2 = state2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double in = src[i];
+        const double out = b0 * in + s1;
+        s1 = b1 * in - a1 * out + s2;
+        s2 = b2 * in - a2 * out;
+        dst[i] = out;
+    }
+    state1 = s1;
+    state2 = s2;
 }
 
-void SmoothedBiquad::process (const double* src, double* dst, int numSamples, const double* c) noexcept
+// Two independent channels side by side: the same arithmetic as runSettled on each, but the
+// processor overlaps the two recursions instead of waiting on one at a time.
+void runSettledPair (double* left, double* right, int numSamples, const double* cl, const double* cr,
+                     double& leftState1, double& leftState2, double& rightState1,
+                     double& rightState2) noexcept
 {
-    double s1 = state[0];
-    double s2 = state[1];
-
-    bool settled = true;
-    for (size_t i = 0; i < smoothers.size(); ++i)
-        settled = settled && smoothers[i].getCurrentValue() == c[i];
-
-    if (settled)
+    const double lb0 = cl[0], lb1 = cl[1], lb2 = cl[2], la1 = cl[3], la2 = cl[4];
+    const double rb0 = cr[0], rb1 = cr[1], rb2 = cr[2], ra1 = cr[3], ra2 = cr[4];
+    double l1 = leftState1, l2 = leftState2, r1 = rightState1, r2 = rightState2;
+    for (int i = 0; i < numSamples; ++i)
     {
-        // Every coefficient already sits on its target: a glide step would change nothing.
-        const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double in = src[i];
-            const double out = b0 * in + s1;
-            s1 = b1 * in - a1 * out + s2;
-            s2 = b2 * in - a2 * out;
-            dst[i] = out;
-        }
+        const double lin = left[i];
+        const double rin = right[i];
+        const double lout = lb0 * lin + l1;
+        const double rout = rb0 * rin + r1;
+        l1 = lb1 * lin - la1 * lout + l2;
+        r1 = rb1 * rin - ra1 * rout + r2;
+        l2 = lb2 * lin - la2 * lout;
+        r2 = rb2 * rin - ra2 * rout;
+        left[i] = lout;
+        right[i] = rout;
     }
-    else
+    leftState1 = l1;
+    leftState2 = l2;
+    rightState1 = r1;
+    rightState2 = r2;
+}
+
+// b0 = 1, b1 = a1 and b2 = a2 (a unity-gain peak or shelf) with an empty state is the identity:
+// out = in + 0, and b1 * in - a1 * out and b2 * in - a2 * out are exact zeros, so the state stays
+// empty. The products are rounded one by one (no fused multiply-add), which makes the zeros exact.
+// That holds for finite input; a non-finite sample is passed on as it is instead of turning the rest
+// of the block into NaN (the state is cleared after such a block either way).
+bool passesThrough (const double* c, double s1, double s2) noexcept
+{
+    return c[0] == 1.0 && c[1] == c[3] && c[2] == c[4] && s1 == 0.0 && s2 == 0.0;
+}
+
+bool overlaps (const double* a, const double* b, int numSamples) noexcept
+{
+    const auto x = reinterpret_cast<std::uintptr_t> (a);
+    const auto y = reinterpret_cast<std::uintptr_t> (b);
+    const auto bytes = static_cast<std::uintptr_t> (numSamples) * sizeof (double);
+    return x < y + bytes && y < x + bytes;
+}
+} // namespace
+
+SmoothedBiquad::Coefficients SmoothedBiquad::loadTargets() const noexcept
+{
+    Coefficients c;
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = targets[i].load (std::memory_order_relaxed);
+    return c;
+}
+
+bool SmoothedBiquad::isSettled (const double* c) const noexcept
+{
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        if (smoothers[i].getCurrentValue() != c[i])
+            return false;
+    return true;
+}
+
+int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const double* targetsIn,
+                           double& state1, double& state2) noexcept
+{
+    if (isSettled (targetsIn))
+        return 0;
+
+    // Local copies keep the glide in registers; the output stores could otherwise alias them.
+    const Coefficients c{targetsIn[0], targetsIn[1], targetsIn[2], targetsIn[3], targetsIn[4]};
+    double s1 = state1, s2 = state2;
+    auto sb0 = smoothers[0], sb1 = smoothers[1], sb2 = smoothers[2], sa1 = smoothers[3], sa2 = smoothers[4];
+    auto settled = [&]
     {
-        auto& sb0 = smoothers[0];
-        auto& sb1 = smoothers[1];
-        auto& sb2 = smoothers[2];
-        auto& sa1 = smoothers[3];
-        auto& sa2 = smoothers[4];
-        for (int i = 0; i < numSamples; ++i)
+        return sb0.getCurrentValue() == c[0] && sb1.getCurrentValue() == c[1] &&
+               sb2.getCurrentValue() == c[2] && sa1.getCurrentValue() == c[3] &&
+               sa2.getCurrentValue() == c[4];
+    };
+
+    // Checked every few samples: steps past the snap return the target unchanged, so where the
+    // switch to the settled loop falls makes no difference.
+    constexpr int checkInterval = 8;
+    int i = 0;
+    while (i < numSamples)
+    {
+        const int end = std::min (numSamples, i + checkInterval);
+        for (; i < end; ++i)
         {
             const double b0 = sb0.getNextValue (c[0]);
             const double b1 = sb1.getNextValue (c[1]);
@@ -93,8 +167,22 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
             s2 = b2 * in - a2 * out;
             dst[i] = out;
         }
+        if (settled())
+            break;
     }
 
+    smoothers[0] = sb0;
+    smoothers[1] = sb1;
+    smoothers[2] = sb2;
+    smoothers[3] = sa1;
+    smoothers[4] = sa2;
+    state1 = s1;
+    state2 = s2;
+    return i;
+}
+
+void SmoothedBiquad::finishBlock (double s1, double s2) noexcept
+{
     // A non-finite input sample would otherwise stay in the recursion for good.
     if (!std::isfinite (s1) || !std::isfinite (s2))
         s1 = s2 = 0.0;
@@ -102,4 +190,71 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
     state[0] = s1;
     state[1] = s2;
     snapToZero();
+}
+
+void SmoothedBiquad::process (const double* src, double* dst, int numSamples) noexcept
+{
+    const auto own = loadTargets();
+    process (src, dst, numSamples, own.data());
+}
+
+void SmoothedBiquad::process (const double* src, double* dst, int numSamples, const double* c) noexcept
+{
+    double s1 = state[0];
+    double s2 = state[1];
+
+    const int glided = glide (src, dst, numSamples, c, s1, s2);
+    if (glided < numSamples)
+    {
+        if (!passesThrough (c, s1, s2))
+            runSettled (src + glided, dst + glided, numSamples - glided, c, s1, s2);
+        else if (src != dst)
+            std::copy (src + glided, src + numSamples, dst + glided);
+    }
+
+    finishBlock (s1, s2);
+}
+
+void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData,
+                                  double* rightData, int numSamples) noexcept
+{
+    if (overlaps (leftData, rightData, numSamples))
+    {
+        // One buffer behind both channels: filter it twice in turn, as separate calls would.
+        left.process (leftData, leftData, numSamples);
+        right.process (rightData, rightData, numSamples);
+        return;
+    }
+
+    const auto cl = left.loadTargets();
+    const auto cr = right.loadTargets();
+    double l1 = left.state[0], l2 = left.state[1];
+    double r1 = right.state[0], r2 = right.state[1];
+
+    const int leftStart = left.glide (leftData, leftData, numSamples, cl.data(), l1, l2);
+    const int rightStart = right.glide (rightData, rightData, numSamples, cr.data(), r1, r2);
+    const bool leftDone = leftStart == numSamples || passesThrough (cl.data(), l1, l2);
+    const bool rightDone = rightStart == numSamples || passesThrough (cr.data(), r1, r2);
+
+    if (!leftDone && !rightDone)
+    {
+        // Bring the channel that settled first up to the other, then run both together.
+        const int common = std::max (leftStart, rightStart);
+        runSettled (leftData + leftStart, leftData + leftStart, common - leftStart, cl.data(), l1, l2);
+        runSettled (rightData + rightStart, rightData + rightStart, common - rightStart, cr.data(), r1, r2);
+        runSettledPair (leftData + common, rightData + common, numSamples - common, cl.data(), cr.data(), l1,
+                        l2, r1, r2);
+    }
+    else if (!leftDone)
+    {
+        runSettled (leftData + leftStart, leftData + leftStart, numSamples - leftStart, cl.data(), l1, l2);
+    }
+    else if (!rightDone)
+    {
+        runSettled (rightData + rightStart, rightData + rightStart, numSamples - rightStart, cr.data(), r1,
+                    r2);
+    }
+
+    left.finishBlock (l1, l2);
+    right.finishBlock (r1, r2);
 }

@@ -38,6 +38,11 @@ public:
     // The same, gliding towards the given five normalised targets instead.
     void process (const double* src, double* dst, int numSamples, const double* targets) noexcept;
 
+    // Filters two channels in place, each gliding towards its own targets. The same result as
+    // calling process on each, faster: the two recursions run side by side in one loop.
+    static void processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
+                             int numSamples) noexcept;
+
     double getTarget (int index) const noexcept
     {
         return targets[static_cast<size_t> (index)].load (std::memory_order_relaxed);
@@ -53,6 +58,19 @@ public:
     static constexpr double snapThreshold = static_cast<double> (1.0e-8f);
 
 private:
+    using Coefficients = std::array<double, numTargets>;
+
+    Coefficients loadTargets() const noexcept;
+
+    // Steps the glide and the filter sample by sample until every coefficient sits on its target,
+    // or the block ends; returns how many samples that took (0 when already settled).
+    int glide (const double* src, double* dst, int numSamples, const double* targetsIn, double& state1,
+               double& state2) noexcept;
+    bool isSettled (const double* c) const noexcept;
+
+    // Stores the state after a block: non-finite values cleared, tiny ones flushed.
+    void finishBlock (double s1, double s2) noexcept;
+
     std::array<std::atomic<double>, numTargets> targets;
     std::array<MSmoother, numTargets> smoothers; // b0, b1, b2, a1, a2
     std::array<double, 3> state{};

@@ -87,6 +87,16 @@ private:
         values[0].store (left, std::memory_order_relaxed);
         values[1].store (right, std::memory_order_relaxed);
     }
+    // Owners refresh some settings every block; equal values would compute the same targets again.
+    // (Plus and minus zero count as equal: every setting treats them alike.)
+    static bool storeIfChanged (PerChannel& values, float left, float right) noexcept
+    {
+        if (values[0].load (std::memory_order_relaxed) == left &&
+            values[1].load (std::memory_order_relaxed) == right)
+            return false;
+        store (values, left, right);
+        return true;
+    }
 
     std::atomic<bool> bypassed{false};
     juce::dsp::ProcessSpec spec{44100.0, 512, 1};

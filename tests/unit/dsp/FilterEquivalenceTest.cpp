@@ -99,7 +99,8 @@ struct PlainStereoFilter
                 fq = StereoFilter::minimumQ;
             if (!(g >= StereoFilter::minimumGain))
                 g = StereoFilter::minimumGain;
-            const auto fd = static_cast<double> (f), qd = static_cast<double> (fq), gd = static_cast<double> (g);
+            const auto fd = static_cast<double> (f), qd = static_cast<double> (fq),
+                       gd = static_cast<double> (g);
 
             std::array<double, 6> raw{};
             switch (type)
@@ -223,12 +224,19 @@ TEST (FilterEquivalence, SmoothedBiquadMatchesAPlainGlideOnRandomTargetsAndSigna
         plain.assignTargets (design);
         fast.prepare ({rate, 1024, 1});
         plain.prepare ({rate, 1024, 1});
+        // Quicker glides in most runs, so that blocks often start, end or settle in mid-glide.
+        const double smoothing = run % 4 == 0 ? 0.001 : 0.01 * (1 + run % 4);
+        for (int k = 0; k < 5; ++k)
+        {
+            fast.getSmoother (k).setSmoothing (smoothing);
+            plain.smoothers[k].setSmoothing (smoothing);
+        }
         std::array<double, 6> external = randomDesign (rng, rate);
 
-        for (int block = 0; block < 300; ++block)
+        for (int block = 0; block < 400; ++block)
         {
             const int change = pick (rng);
-            if (change < 5)
+            if (change < 2)
                 design = randomDesign (rng, rate);
             else if (change < 40)
                 design = nudge (rng, design);
@@ -271,6 +279,43 @@ TEST (FilterEquivalence, SmoothedBiquadMatchesAPlainGlideOnRandomTargetsAndSigna
             ASSERT_NEAR (fast.getState (1), plain.s2, tolerance) << block;
         }
     }
+}
+
+TEST (FilterEquivalence, GlideOntoAPassThroughKeepsTheStateItCarries)
+{
+    // A loud low-pass is switched to a unity-gain bell: while the state left by the low-pass decays,
+    // the settled filter is not yet a pass-through.
+    const double rate = 48000.0;
+    SmoothedBiquad fast;
+    PlainBiquad plain;
+    const auto lowPass = Design::makeLowPass (rate, 200.0, 4.0);
+    const auto flat = Design::makePeakFilter (rate, 60.0, 8.0, 1.0);
+    fast.assignTargets (lowPass);
+    plain.assignTargets (lowPass);
+    fast.prepare ({rate, 512, 1});
+    plain.prepare ({rate, 512, 1});
+
+    std::mt19937 rng (3);
+    bool sawStateAtPassThrough = false;
+    for (int block = 0; block < 200; ++block)
+    {
+        if (block == 40)
+        {
+            fast.assignTargets (flat);
+            plain.assignTargets (flat);
+        }
+        std::vector<double> in (512), expected (512), actual (512);
+        fillSignal (rng, in.data(), 512, block < 75 ? 0 : 2);
+        plain.process (in.data(), expected.data(), 512);
+        fast.process (in.data(), actual.data(), 512);
+        expectClose (expected, actual, block);
+
+        bool settled = true;
+        for (int k = 0; k < 5; ++k)
+            settled = settled && plain.smoothers[k].getCurrentValue() == plain.targets[k];
+        sawStateAtPassThrough = sawStateAtPassThrough || (settled && plain.s1 != 0.0);
+    }
+    EXPECT_TRUE (sawStateAtPassThrough);
 }
 
 TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChanges)
@@ -341,25 +386,36 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
 
         set (0, randomValue (0), randomValue (0));
         set (1, randomValue (1), randomValue (1));
-        fast.prepare ({rate, 1024, 2});
-        plain.prepare ({rate, 1024, 2});
+        auto prepareBoth = [&]
+        {
+            fast.prepare ({rate, 1024, 2});
+            plain.prepare ({rate, 1024, 2});
+            // Quicker glides in most runs, so that the channels often settle inside a block.
+            const double smoothing = run % 3 == 0 ? 0.001 : 0.02;
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < 5; ++k)
+                {
+                    fast.getBiquad (c).getSmoother (k).setSmoothing (smoothing);
+                    plain.biquad[c].smoothers[k].setSmoothing (smoothing);
+                }
+        };
+        prepareBoth();
 
-        for (int block = 0; block < 200; ++block)
+        for (int block = 0; block < 400; ++block)
         {
             const int change = pick (rng);
-            if (change < 3)
+            if (change < 1)
             {
                 rate = rates[static_cast<size_t> (pick (rng) % 3)];
-                fast.prepare ({rate, 1024, 2});
-                plain.prepare ({rate, 1024, 2});
+                prepareBoth();
             }
-            else if (change < 6)
+            else if (change < 3)
             {
-                const bool b = pick (rng) < 50;
+                const bool b = pick (rng) < 70;
                 fast.setBypassed (b);
                 plain.bypassed = b;
             }
-            else if (change < 50)
+            else if (change < 5)
             {
                 const int what = pick (rng) % 6;
                 const float left = randomValue (what);
@@ -374,9 +430,12 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
             }
             else if (change < 90)
             {
-                // A drift of the left channel only.
-                const float drift = (unit (rng) - 0.5f) * 1.0e-4f;
-                set (3, drift, 0.0f);
+                // Drifts from a hair (the glide snaps within a few samples) to a clear step, often on
+                // one channel only, so the channels settle at different points of a block.
+                auto drift = [&]
+                { return (unit (rng) < 0.5f ? -1.0f : 1.0f) * std::pow (10.0f, -8.0f + 5.0f * unit (rng)); };
+                const float left = drift();
+                set (3 + pick (rng) % 3, left, pick (rng) < 50 ? 0.0f : drift());
             }
 
             const int n = pick (rng) < 5 ? pick (rng) % 3 : 1 + pick (rng) * 7;
