@@ -181,6 +181,85 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
     return i;
 }
 
+namespace
+{
+// One lane per channel. Each operation acts on every lane as the scalar operation would, so the
+// results are bit for bit those of the one-channel code.
+using Lanes = double __attribute__ ((vector_size (16)));
+
+// MSmoother::getNextValue on both lanes; |e| < snap is written as -snap < e < snap (the same for
+// every e, NaN included).
+inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes snap) noexcept
+{
+    current += (target - current) * coefficient;
+    const Lanes distance = target - current;
+    return (distance < snap && distance > -snap) ? target : current;
+}
+} // namespace
+
+int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData,
+                               double* rightData, int numSamples, const Coefficients& cl,
+                               const Coefficients& cr, double& l1, double& l2, double& r1,
+                               double& r2) noexcept
+{
+    Lanes current[numTargets], target[numTargets], coefficient[numTargets], snap[numTargets];
+    for (size_t k = 0; k < numTargets; ++k)
+    {
+        const auto& a = left.smoothers[k];
+        const auto& b = right.smoothers[k];
+        current[k] = Lanes{a.getCurrentValue(), b.getCurrentValue()};
+        target[k] = Lanes{cl[k], cr[k]};
+        coefficient[k] = Lanes{a.getCoefficient(), b.getCoefficient()};
+        snap[k] = Lanes{MSmoother::minimum * a.getSnapScale(), MSmoother::minimum * b.getSnapScale()};
+    }
+    auto settled = [&]
+    {
+        bool all = true;
+        for (size_t k = 0; k < numTargets; ++k)
+            all = all && current[k][0] == target[k][0] && current[k][1] == target[k][1];
+        return all;
+    };
+
+    Lanes s1{l1, r1}, s2{l2, r2};
+    constexpr int checkInterval = 8; // as in glide
+    int i = 0;
+    while (i < numSamples)
+    {
+        const int end = std::min (numSamples, i + checkInterval);
+        for (; i < end; ++i)
+        {
+            const Lanes b0 = current[0] = glideStep (current[0], target[0], coefficient[0], snap[0]);
+            const Lanes b1 = current[1] = glideStep (current[1], target[1], coefficient[1], snap[1]);
+            const Lanes b2 = current[2] = glideStep (current[2], target[2], coefficient[2], snap[2]);
+            const Lanes a1 = current[3] = glideStep (current[3], target[3], coefficient[3], snap[3]);
+            const Lanes a2 = current[4] = glideStep (current[4], target[4], coefficient[4], snap[4]);
+
+            const Lanes in{leftData[i], rightData[i]};
+            const Lanes out = b0 * in + s1;
+            s1 = b1 * in - a1 * out + s2;
+            s2 = b2 * in - a2 * out;
+            leftData[i] = out[0];
+            rightData[i] = out[1];
+        }
+        if (settled())
+            break;
+    }
+
+    if (i > 0)
+        for (size_t k = 0; k < numTargets; ++k)
+        {
+            left.smoothers[k].setCurrentValue (current[k][0]);
+            left.smoothers[k].setTargetValue (cl[k]);
+            right.smoothers[k].setCurrentValue (current[k][1]);
+            right.smoothers[k].setTargetValue (cr[k]);
+        }
+    l1 = s1[0];
+    r1 = s1[1];
+    l2 = s2[0];
+    r2 = s2[1];
+    return i;
+}
+
 void SmoothedBiquad::finishBlock (double s1, double s2) noexcept
 {
     // A non-finite input sample would otherwise stay in the recursion for good.
@@ -231,8 +310,15 @@ void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, d
     double l1 = left.state[0], l2 = left.state[1];
     double r1 = right.state[0], r2 = right.state[1];
 
-    const int leftStart = left.glide (leftData, leftData, numSamples, cl.data(), l1, l2);
-    const int rightStart = right.glide (rightData, rightData, numSamples, cr.data(), r1, r2);
+    int leftStart = 0, rightStart = 0;
+    if (!left.isSettled (cl.data()) && !right.isSettled (cr.data()))
+        leftStart = rightStart =
+            glidePair (left, right, leftData, rightData, numSamples, cl, cr, l1, l2, r1, r2);
+    else
+    {
+        leftStart = left.glide (leftData, leftData, numSamples, cl.data(), l1, l2);
+        rightStart = right.glide (rightData, rightData, numSamples, cr.data(), r1, r2);
+    }
     const bool leftDone = leftStart == numSamples || passesThrough (cl.data(), l1, l2);
     const bool rightDone = rightStart == numSamples || passesThrough (cr.data(), r1, r2);
 

@@ -68,6 +68,12 @@ private:
                double& state2) noexcept;
     bool isSettled (const double* c) const noexcept;
 
+    // The same for two channels that both glide, stepping each pair of matching coefficients
+    // together; returns where both had settled.
+    static int glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
+                          int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1,
+                          double& l2, double& r1, double& r2) noexcept;
+
     // Stores the state after a block: non-finite values cleared, tiny ones flushed.
     void finishBlock (double s1, double s2) noexcept;
 
