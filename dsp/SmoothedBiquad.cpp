@@ -46,6 +46,10 @@ void SmoothedBiquad::snapToZero() noexcept
 
 namespace
 {
+// One lane per channel. Each operation acts on every lane as the scalar operation would, so the
+// results are bit for bit those of the one-channel code.
+using Lanes = double __attribute__ ((vector_size (16)));
+
 // Fixed coefficients: once every glide has snapped onto its target, a further step returns the
 // target unchanged, so this loop gives exactly what the gliding one would.
 // The coefficients and state are copied into locals, which the output stores cannot alias.
@@ -66,32 +70,55 @@ void runSettled (const double* src, double* dst, int numSamples, const double* c
     state2 = s2;
 }
 
-// Two independent channels side by side: the same arithmetic as runSettled on each, but the
-// processor overlaps the two recursions instead of waiting on one at a time.
-void runSettledPair (double* left, double* right, int numSamples, const double* cl, const double* cr,
-                     double& leftState1, double& leftState2, double& rightState1,
-                     double& rightState2) noexcept
+// Settled stages one after another over two channels in place, one lane per channel. The stages'
+// recursions do not wait on one another, so the processor overlaps them (and the two channels);
+// each stage still does exactly the arithmetic it would do alone.
+template <size_t stages>
+void runSettledSeries (double* left, double* right, int numSamples, const Lanes (*c)[5],
+                       Lanes (*state)[2]) noexcept
 {
-    const double lb0 = cl[0], lb1 = cl[1], lb2 = cl[2], la1 = cl[3], la2 = cl[4];
-    const double rb0 = cr[0], rb1 = cr[1], rb2 = cr[2], ra1 = cr[3], ra2 = cr[4];
-    double l1 = leftState1, l2 = leftState2, r1 = rightState1, r2 = rightState2;
+    Lanes b0[stages], b1[stages], b2[stages], a1[stages], a2[stages], s1[stages], s2[stages];
+    for (size_t k = 0; k < stages; ++k)
+    {
+        b0[k] = c[k][0];
+        b1[k] = c[k][1];
+        b2[k] = c[k][2];
+        a1[k] = c[k][3];
+        a2[k] = c[k][4];
+        s1[k] = state[k][0];
+        s2[k] = state[k][1];
+    }
     for (int i = 0; i < numSamples; ++i)
     {
-        const double lin = left[i];
-        const double rin = right[i];
-        const double lout = lb0 * lin + l1;
-        const double rout = rb0 * rin + r1;
-        l1 = lb1 * lin - la1 * lout + l2;
-        r1 = rb1 * rin - ra1 * rout + r2;
-        l2 = lb2 * lin - la2 * lout;
-        r2 = rb2 * rin - ra2 * rout;
-        left[i] = lout;
-        right[i] = rout;
+        Lanes x{left[i], right[i]};
+        for (size_t k = 0; k < stages; ++k)
+        {
+            const Lanes out = b0[k] * x + s1[k];
+            s1[k] = b1[k] * x - a1[k] * out + s2[k];
+            s2[k] = b2[k] * x - a2[k] * out;
+            x = out;
+        }
+        left[i] = x[0];
+        right[i] = x[1];
     }
-    leftState1 = l1;
-    leftState2 = l2;
-    rightState1 = r1;
-    rightState2 = r2;
+    for (size_t k = 0; k < stages; ++k)
+    {
+        state[k][0] = s1[k];
+        state[k][1] = s2[k];
+    }
+}
+
+// One settled stage on both channels.
+void runSettledPair (double* left, double* right, int numSamples, const double* cl, const double* cr,
+                     double& l1, double& l2, double& r1, double& r2) noexcept
+{
+    const Lanes c[1][5] = {{{cl[0], cr[0]}, {cl[1], cr[1]}, {cl[2], cr[2]}, {cl[3], cr[3]}, {cl[4], cr[4]}}};
+    Lanes state[1][2] = {{{l1, r1}, {l2, r2}}};
+    runSettledSeries<1> (left, right, numSamples, c, state);
+    l1 = state[0][0][0];
+    r1 = state[0][0][1];
+    l2 = state[0][1][0];
+    r2 = state[0][1][1];
 }
 
 // b0 = 1, b1 = a1 and b2 = a2 (a unity-gain peak or shelf) with an empty state is the identity:
@@ -183,10 +210,6 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
 
 namespace
 {
-// One lane per channel. Each operation acts on every lane as the scalar operation would, so the
-// results are bit for bit those of the one-channel code.
-using Lanes = double __attribute__ ((vector_size (16)));
-
 // MSmoother::getNextValue on both lanes; |e| < snap is written as -snap < e < snap (the same for
 // every e, NaN included).
 inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes snap) noexcept
@@ -294,22 +317,108 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
     finishBlock (s1, s2);
 }
 
+// Settled stages wait here until a gliding stage or the end of the series, then run together.
+struct SmoothedBiquad::SettledStages
+{
+    // Three stages keep the processor busy; longer runs were measured no faster per stage.
+    static constexpr int capacity = 3;
+
+    int size = 0;
+    SmoothedBiquad* left[capacity];
+    SmoothedBiquad* right[capacity];
+    Lanes coefficients[capacity][numTargets];
+    Lanes state[capacity][2];
+
+    void add (SmoothedBiquad& l, SmoothedBiquad& r, const Coefficients& cl, const Coefficients& cr) noexcept
+    {
+        left[size] = &l;
+        right[size] = &r;
+        for (size_t k = 0; k < numTargets; ++k)
+            coefficients[size][k] = Lanes{cl[k], cr[k]};
+        state[size][0] = Lanes{l.state[0], r.state[0]};
+        state[size][1] = Lanes{l.state[1], r.state[1]};
+        ++size;
+    }
+
+    void run (double* leftData, double* rightData, int numSamples) noexcept
+    {
+        switch (size)
+        {
+        case 1:
+            runSettledSeries<1> (leftData, rightData, numSamples, coefficients, state);
+            break;
+        case 2:
+            runSettledSeries<2> (leftData, rightData, numSamples, coefficients, state);
+            break;
+        case 3:
+            runSettledSeries<3> (leftData, rightData, numSamples, coefficients, state);
+            break;
+        default:
+            break;
+        }
+        for (int k = 0; k < size; ++k)
+        {
+            left[k]->finishBlock (state[k][0][0], state[k][1][0]);
+            right[k]->finishBlock (state[k][0][1], state[k][1][1]);
+        }
+        size = 0;
+    }
+};
+
 void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData,
                                   double* rightData, int numSamples) noexcept
 {
+    SmoothedBiquad* l = &left;
+    SmoothedBiquad* r = &right;
+    processPairSeries (&l, &r, 1, leftData, rightData, numSamples);
+}
+
+void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiquad* const* right, int count,
+                                        double* leftData, double* rightData, int numSamples) noexcept
+{
     if (overlaps (leftData, rightData, numSamples))
     {
-        // One buffer behind both channels: filter it twice in turn, as separate calls would.
-        left.process (leftData, leftData, numSamples);
-        right.process (rightData, rightData, numSamples);
+        // One buffer behind both channels: filter it with each biquad in turn, as separate calls would.
+        for (int k = 0; k < count; ++k)
+        {
+            left[k]->process (leftData, leftData, numSamples);
+            right[k]->process (rightData, rightData, numSamples);
+        }
         return;
     }
 
-    const auto cl = left.loadTargets();
-    const auto cr = right.loadTargets();
+    SettledStages settled;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& l = *left[k];
+        auto& r = *right[k];
+        const auto cl = l.loadTargets();
+        const auto cr = r.loadTargets();
+        if (l.isSettled (cl.data()) && r.isSettled (cr.data()))
+        {
+            // Settled pass-throughs on both channels leave the audio and their state as they are.
+            if (passesThrough (cl.data(), l.state[0], l.state[1]) &&
+                passesThrough (cr.data(), r.state[0], r.state[1]))
+                continue;
+            settled.add (l, r, cl, cr);
+            if (settled.size == SettledStages::capacity)
+                settled.run (leftData, rightData, numSamples);
+        }
+        else
+        {
+            settled.run (leftData, rightData, numSamples);
+            processPairWith (l, r, cl, cr, leftData, rightData, numSamples);
+        }
+    }
+    settled.run (leftData, rightData, numSamples);
+}
+
+void SmoothedBiquad::processPairWith (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
+                                      const Coefficients& cr, double* leftData, double* rightData,
+                                      int numSamples) noexcept
+{
     double l1 = left.state[0], l2 = left.state[1];
     double r1 = right.state[0], r2 = right.state[1];
-
     int leftStart = 0, rightStart = 0;
     if (!left.isSettled (cl.data()) && !right.isSettled (cr.data()))
         leftStart = rightStart =

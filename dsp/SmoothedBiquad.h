@@ -43,6 +43,12 @@ public:
     static void processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
                              int numSamples) noexcept;
 
+    // Runs count stages one after another over two channels in place; stage k is left[k] on the
+    // left channel and right[k] on the right. The same result as processPair on each stage in turn;
+    // consecutive stages that are settled on both channels run together in one pass.
+    static void processPairSeries (SmoothedBiquad* const* left, SmoothedBiquad* const* right, int count,
+                                   double* leftData, double* rightData, int numSamples) noexcept;
+
     double getTarget (int index) const noexcept
     {
         return targets[static_cast<size_t> (index)].load (std::memory_order_relaxed);
@@ -73,6 +79,13 @@ private:
     static int glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
                           int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1,
                           double& l2, double& r1, double& r2) noexcept;
+
+    // processPair with the targets already loaded.
+    static void processPairWith (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
+                                 const Coefficients& cr, double* leftData, double* rightData,
+                                 int numSamples) noexcept;
+
+    struct SettledStages;
 
     // Stores the state after a block: non-finite values cleared, tiny ones flushed.
     void finishBlock (double s1, double s2) noexcept;

@@ -1,5 +1,6 @@
 #include "dsp/StereoFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 StereoFilter::StereoFilter (int filterType) noexcept : type (filterType)
@@ -34,6 +35,36 @@ void StereoFilter::process (juce::AudioBuffer<double>& buffer) noexcept
                                      buffer.getWritePointer (1), n);
     else
         biquad[0].process (buffer.getWritePointer (0), buffer.getWritePointer (0), n);
+}
+
+void StereoFilter::processSeries (StereoFilter* const* filters, int count,
+                                  juce::AudioBuffer<double>& buffer) noexcept
+{
+    if (buffer.getNumChannels() < 2)
+    {
+        for (int k = 0; k < count; ++k)
+            filters[k]->process (buffer);
+        return;
+    }
+
+    // Taken in batches so the lists stay on the stack; the batches still run in order.
+    constexpr int batch = 8;
+    for (int first = 0; first < count; first += batch)
+    {
+        SmoothedBiquad* left[batch];
+        SmoothedBiquad* right[batch];
+        int active = 0;
+        for (int k = first; k < std::min (count, first + batch); ++k)
+            if (!filters[k]->isBypassed())
+            {
+                left[active] = &filters[k]->biquad[0];
+                right[active] = &filters[k]->biquad[1];
+                ++active;
+            }
+        if (active > 0)
+            SmoothedBiquad::processPairSeries (left, right, active, buffer.getWritePointer (0),
+                                               buffer.getWritePointer (1), buffer.getNumSamples());
+    }
 }
 
 void StereoFilter::updateCoefficients() noexcept

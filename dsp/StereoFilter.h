@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 // Two-channel multimode second-order filter. Each channel has its own frequency,
 // Q and gain plus a relative offset for each. A setter computes both channels'
@@ -34,6 +35,16 @@ public:
 
     // Filters channels 0 and 1 in place; further channels pass unchanged.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Runs the filters one after another over the buffer: the same result as calling process on
+    // each in turn, faster where several in a row have settled (they share one pass over the samples).
+    static void processSeries (StereoFilter* const* filters, int count,
+                               juce::AudioBuffer<double>& buffer) noexcept;
+    static void processSeries (std::initializer_list<StereoFilter*> filters,
+                               juce::AudioBuffer<double>& buffer) noexcept
+    {
+        processSeries (filters.begin(), static_cast<int> (filters.size()), buffer);
+    }
 
     void updateCoefficients() noexcept;
 

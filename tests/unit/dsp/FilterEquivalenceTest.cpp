@@ -464,3 +464,95 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
         }
     }
 }
+
+TEST (FilterEquivalence, FiltersInSeriesMatchPlainFiltersOneAfterAnother)
+{
+    std::mt19937 rng (11);
+    std::uniform_int_distribution<int> pick (0, 99);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const int types[] = {StereoFilter::lowPass,  StereoFilter::highPass, StereoFilter::peak,
+                         StereoFilter::bandPass, StereoFilter::lowShelf, StereoFilter::highShelf};
+
+    for (int run = 0; run < 12; ++run)
+    {
+        const double rate = run % 2 == 0 ? 48000.0 : 96000.0;
+        const int count = 1 + run % 10;
+        std::vector<std::unique_ptr<StereoFilter>> fast;
+        std::vector<std::unique_ptr<PlainStereoFilter>> plain;
+        for (int k = 0; k < count; ++k)
+        {
+            const int type = types[pick (rng) % 6];
+            fast.push_back (std::make_unique<StereoFilter> (type));
+            plain.push_back (std::make_unique<PlainStereoFilter> (type));
+        }
+
+        // Settings for stage k; a quarter are unity-gain bells and shelves, which settle as pass-throughs.
+        auto configure = [&] (int k, bool small)
+        {
+            auto& f = *fast[static_cast<size_t> (k)];
+            auto& p = *plain[static_cast<size_t> (k)];
+            const float hz = small ? f.getFrequency (0) * (1.0f + (unit (rng) - 0.5f) * 1.0e-5f)
+                                   : 20.0f * std::pow (1000.0f, unit (rng));
+            const float q = small ? f.getQ (0) : 0.3f + 3.0f * unit (rng);
+            const float g =
+                small ? f.getGain (0) : (pick (rng) < 25 ? 1.0f : std::pow (10.0f, unit (rng) - 0.5f));
+            f.setFrequency (hz, hz);
+            f.setQ (q, q);
+            f.setGain (g, g);
+            p.frequency[0] = p.frequency[1] = hz;
+            p.q[0] = p.q[1] = q;
+            p.gain[0] = p.gain[1] = g;
+            p.update();
+        };
+        for (int k = 0; k < count; ++k)
+            configure (k, false);
+        for (size_t k = 0; k < fast.size(); ++k)
+        {
+            fast[k]->prepare ({rate, 1024, 2});
+            plain[k]->prepare ({rate, 1024, 2});
+            for (int c = 0; c < 2; ++c)
+                for (int j = 0; j < 5; ++j)
+                {
+                    fast[k]->getBiquad (c).getSmoother (j).setSmoothing (0.05);
+                    plain[k]->biquad[c].smoothers[j].setSmoothing (0.05);
+                }
+        }
+
+        std::vector<StereoFilter*> list;
+        for (auto& f : fast)
+            list.push_back (f.get());
+
+        for (int block = 0; block < 300; ++block)
+        {
+            const int change = pick (rng);
+            const int k = pick (rng) % count;
+            if (change < 4)
+                configure (k, false);
+            else if (change < 20)
+                configure (k, true);
+            else if (change < 23)
+            {
+                const bool b = pick (rng) < 50;
+                fast[static_cast<size_t> (k)]->setBypassed (b);
+                plain[static_cast<size_t> (k)]->bypassed = b;
+            }
+
+            const int n = 1 + pick (rng) * 6;
+            const int channels = pick (rng) < 10 ? 1 : 2;
+            juce::AudioBuffer<double> a (channels, n);
+            for (int c = 0; c < channels; ++c)
+                fillSignal (rng, a.getWritePointer (c), n, block > 200 ? 2 : pick (rng) % 4);
+            juce::AudioBuffer<double> b (a);
+
+            for (auto& p : plain)
+                p->process (a);
+            StereoFilter::processSeries (list.data(), count, b);
+            for (int c = 0; c < channels; ++c)
+            {
+                const std::vector<double> expected (a.getReadPointer (c), a.getReadPointer (c) + n);
+                const std::vector<double> actual (b.getReadPointer (c), b.getReadPointer (c) + n);
+                expectClose (expected, actual, block);
+            }
+        }
+    }
+}
