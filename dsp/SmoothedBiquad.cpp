@@ -318,6 +318,7 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
 }
 
 // Settled stages wait here until a gliding stage or the end of the series, then run together.
+// Their state is taken from the biquads when added and written back (not yet finished) after the run.
 struct SmoothedBiquad::SettledStages
 {
     // Three stages keep the processor busy; longer runs were measured no faster per stage.
@@ -358,8 +359,10 @@ struct SmoothedBiquad::SettledStages
         }
         for (int k = 0; k < size; ++k)
         {
-            left[k]->finishBlock (state[k][0][0], state[k][1][0]);
-            right[k]->finishBlock (state[k][0][1], state[k][1][1]);
+            left[k]->state[0] = state[k][0][0];
+            left[k]->state[1] = state[k][1][0];
+            right[k]->state[0] = state[k][0][1];
+            right[k]->state[1] = state[k][1][1];
         }
         size = 0;
     }
@@ -376,9 +379,19 @@ void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, d
 void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiquad* const* right, int count,
                                         double* leftData, double* rightData, int numSamples) noexcept
 {
-    if (overlaps (leftData, rightData, numSamples))
+    for (; count > maxSeries; count -= maxSeries, left += maxSeries, right += maxSeries)
+        processPairSeries (left, right, maxSeries, leftData, rightData, numSamples);
+
+    bool repeats = false;
+    for (int j = 0; j < count; ++j)
+        for (int k = j + 1; k < count; ++k)
+            repeats = repeats || left[j] == left[k] || right[j] == right[k] || left[j] == right[k] ||
+                      right[j] == left[k];
+
+    if (overlaps (leftData, rightData, numSamples) || repeats)
     {
-        // One buffer behind both channels: filter it with each biquad in turn, as separate calls would.
+        // One buffer behind both channels, or a biquad listed twice: run the stages strictly one
+        // after another, each over the whole block, as separate calls would.
         for (int k = 0; k < count; ++k)
         {
             left[k]->process (leftData, leftData, numSamples);
@@ -387,33 +400,60 @@ void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiq
         return;
     }
 
+    Coefficients cl[maxSeries], cr[maxSeries];
+    bool anyGliding = false;
+    for (int k = 0; k < count; ++k)
+    {
+        cl[k] = left[k]->loadTargets();
+        cr[k] = right[k]->loadTargets();
+        anyGliding = anyGliding || !left[k]->isSettled (cl[k].data()) || !right[k]->isSettled (cr[k].data());
+    }
+
+    // A glide towards targets that moved a hair usually snaps within a few samples. Those first
+    // samples run stage by stage, so that for the rest of the block the stages can run together.
+    // Each stage still sees its samples in order and after the stage before it, so nothing changes.
+    int start = 0;
+    if (anyGliding && numSamples > headLength)
+    {
+        for (int k = 0; k < count; ++k)
+            processPairSpan (*left[k], *right[k], cl[k], cr[k], leftData, rightData, headLength);
+        start = headLength;
+    }
+
+    double* const leftTail = leftData + start;
+    double* const rightTail = rightData + start;
+    const int tailLength = numSamples - start;
     SettledStages settled;
     for (int k = 0; k < count; ++k)
     {
         auto& l = *left[k];
         auto& r = *right[k];
-        const auto cl = l.loadTargets();
-        const auto cr = r.loadTargets();
-        if (l.isSettled (cl.data()) && r.isSettled (cr.data()))
+        if (l.isSettled (cl[k].data()) && r.isSettled (cr[k].data()))
         {
             // Settled pass-throughs on both channels leave the audio and their state as they are.
-            if (passesThrough (cl.data(), l.state[0], l.state[1]) &&
-                passesThrough (cr.data(), r.state[0], r.state[1]))
+            if (passesThrough (cl[k].data(), l.state[0], l.state[1]) &&
+                passesThrough (cr[k].data(), r.state[0], r.state[1]))
                 continue;
-            settled.add (l, r, cl, cr);
+            settled.add (l, r, cl[k], cr[k]);
             if (settled.size == SettledStages::capacity)
-                settled.run (leftData, rightData, numSamples);
+                settled.run (leftTail, rightTail, tailLength);
         }
         else
         {
-            settled.run (leftData, rightData, numSamples);
-            processPairWith (l, r, cl, cr, leftData, rightData, numSamples);
+            settled.run (leftTail, rightTail, tailLength);
+            processPairSpan (l, r, cl[k], cr[k], leftTail, rightTail, tailLength);
         }
     }
-    settled.run (leftData, rightData, numSamples);
+    settled.run (leftTail, rightTail, tailLength);
+
+    for (int k = 0; k < count; ++k)
+    {
+        left[k]->finishBlock (left[k]->state[0], left[k]->state[1]);
+        right[k]->finishBlock (right[k]->state[0], right[k]->state[1]);
+    }
 }
 
-void SmoothedBiquad::processPairWith (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
+void SmoothedBiquad::processPairSpan (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
                                       const Coefficients& cr, double* leftData, double* rightData,
                                       int numSamples) noexcept
 {
@@ -450,6 +490,8 @@ void SmoothedBiquad::processPairWith (SmoothedBiquad& left, SmoothedBiquad& righ
                     r2);
     }
 
-    left.finishBlock (l1, l2);
-    right.finishBlock (r1, r2);
+    left.state[0] = l1;
+    left.state[1] = l2;
+    right.state[0] = r1;
+    right.state[1] = r2;
 }

@@ -80,10 +80,15 @@ private:
                           int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1,
                           double& l2, double& r1, double& r2) noexcept;
 
-    // processPair with the targets already loaded.
-    static void processPairWith (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
+    // processPair over part of a block with the targets already loaded; leaves the state unfinished.
+    static void processPairSpan (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
                                  const Coefficients& cr, double* leftData, double* rightData,
                                  int numSamples) noexcept;
+
+    // Stages a series runs at once; longer series are taken in parts.
+    static constexpr int maxSeries = 8;
+    // Samples a series runs stage by stage when a glide has started (enough for a hair's step to snap).
+    static constexpr int headLength = 16;
 
     struct SettledStages;
 

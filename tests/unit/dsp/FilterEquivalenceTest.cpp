@@ -556,3 +556,46 @@ TEST (FilterEquivalence, FiltersInSeriesMatchPlainFiltersOneAfterAnother)
         }
     }
 }
+
+TEST (FilterEquivalence, RepeatedFiltersAndSharedChannelBuffersRunStrictlyInTurn)
+{
+    std::mt19937 rng (5);
+    for (bool shared : {false, true})
+    {
+        StereoFilter a (StereoFilter::peak), b (StereoFilter::lowPass);
+        PlainStereoFilter pa (StereoFilter::peak), pb (StereoFilter::lowPass);
+        a.setGain (2.0f);
+        pa.gain[0] = pa.gain[1] = 2.0f;
+        a.setFrequency (300.0f);
+        pa.frequency[0] = pa.frequency[1] = 300.0f;
+        b.setFrequency (3000.0f);
+        pb.frequency[0] = pb.frequency[1] = 3000.0f;
+        for (auto* f : {&a, &b})
+            f->prepare ({48000.0, 512, 2});
+        for (auto* f : {&pa, &pb})
+            f->prepare ({48000.0, 512, 2});
+
+        for (int block = 0; block < 100; ++block)
+        {
+            std::vector<double> left (512), right (512);
+            fillSignal (rng, left.data(), 512, 0);
+            fillSignal (rng, right.data(), 512, 0);
+            double* fastChannels[] = {left.data(), shared ? left.data() : right.data()};
+            std::vector<double> plainLeft (left), plainRight (right);
+            double* plainChannels[] = {plainLeft.data(), shared ? plainLeft.data() : plainRight.data()};
+            juce::AudioBuffer<double> fastBuffer (fastChannels, 2, 512), plainBuffer (plainChannels, 2, 512);
+
+            // Separate channels: the series lists a twice, around b. One buffer for both: a, then b.
+            if (shared)
+                StereoFilter::processSeries ({&a, &b}, fastBuffer);
+            else
+                StereoFilter::processSeries ({&a, &b, &a}, fastBuffer);
+            pa.process (plainBuffer);
+            pb.process (plainBuffer);
+            if (!shared)
+                pa.process (plainBuffer);
+            expectClose (plainLeft, left, block);
+            expectClose (plainRight, right, block);
+        }
+    }
+}
