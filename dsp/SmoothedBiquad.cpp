@@ -74,8 +74,7 @@ void runSettled (const double* src, double* dst, int numSamples, const double* c
 // recursions do not wait on one another, so the processor overlaps them (and the two channels);
 // each stage still does exactly the arithmetic it would do alone.
 template <size_t stages>
-void runSettledSeries (double* left, double* right, int numSamples, const Lanes (*c)[5],
-                       Lanes (*state)[2]) noexcept
+void runSettledSeries (double* left, double* right, int numSamples, const Lanes (*c)[5], Lanes (*state)[2]) noexcept
 {
     Lanes b0[stages], b1[stages], b2[stages], a1[stages], a2[stages], s1[stages], s2[stages];
     for (size_t k = 0; k < stages; ++k)
@@ -90,7 +89,7 @@ void runSettledSeries (double* left, double* right, int numSamples, const Lanes 
     }
     for (int i = 0; i < numSamples; ++i)
     {
-        Lanes x{left[i], right[i]};
+        Lanes x { left[i], right[i] };
         for (size_t k = 0; k < stages; ++k)
         {
             const Lanes out = b0[k] * x + s1[k];
@@ -109,11 +108,13 @@ void runSettledSeries (double* left, double* right, int numSamples, const Lanes 
 }
 
 // One settled stage on both channels.
-void runSettledPair (double* left, double* right, int numSamples, const double* cl, const double* cr,
-                     double& l1, double& l2, double& r1, double& r2) noexcept
+void runSettledPair (double* left, double* right, int numSamples, const double* cl, const double* cr, double& l1,
+                     double& l2, double& r1, double& r2) noexcept
 {
-    const Lanes c[1][5] = {{{cl[0], cr[0]}, {cl[1], cr[1]}, {cl[2], cr[2]}, {cl[3], cr[3]}, {cl[4], cr[4]}}};
-    Lanes state[1][2] = {{{l1, r1}, {l2, r2}}};
+    const Lanes c[1][5] = {
+        { { cl[0], cr[0] }, { cl[1], cr[1] }, { cl[2], cr[2] }, { cl[3], cr[3] }, { cl[4], cr[4] } }
+    };
+    Lanes state[1][2] = { { { l1, r1 }, { l2, r2 } } };
     runSettledSeries<1> (left, right, numSamples, c, state);
     l1 = state[0][0][0];
     r1 = state[0][0][1];
@@ -156,21 +157,20 @@ bool SmoothedBiquad::isSettled (const double* c) const noexcept
     return true;
 }
 
-int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const double* targetsIn,
-                           double& state1, double& state2) noexcept
+int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const double* targetsIn, double& state1,
+                           double& state2) noexcept
 {
     if (isSettled (targetsIn))
         return 0;
 
     // Local copies keep the glide in registers; the output stores could otherwise alias them.
-    const Coefficients c{targetsIn[0], targetsIn[1], targetsIn[2], targetsIn[3], targetsIn[4]};
+    const Coefficients c { targetsIn[0], targetsIn[1], targetsIn[2], targetsIn[3], targetsIn[4] };
     double s1 = state1, s2 = state2;
     auto sb0 = smoothers[0], sb1 = smoothers[1], sb2 = smoothers[2], sa1 = smoothers[3], sa2 = smoothers[4];
     auto settled = [&]
     {
-        return sb0.getCurrentValue() == c[0] && sb1.getCurrentValue() == c[1] &&
-               sb2.getCurrentValue() == c[2] && sa1.getCurrentValue() == c[3] &&
-               sa2.getCurrentValue() == c[4];
+        return sb0.getCurrentValue() == c[0] && sb1.getCurrentValue() == c[1] && sb2.getCurrentValue() == c[2] &&
+               sa1.getCurrentValue() == c[3] && sa2.getCurrentValue() == c[4];
     };
 
     // Checked every few samples: steps past the snap return the target unchanged, so where the
@@ -220,20 +220,19 @@ inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes sn
 }
 } // namespace
 
-int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData,
-                               double* rightData, int numSamples, const Coefficients& cl,
-                               const Coefficients& cr, double& l1, double& l2, double& r1,
-                               double& r2) noexcept
+int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
+                               int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1, double& l2,
+                               double& r1, double& r2) noexcept
 {
     Lanes current[numTargets], target[numTargets], coefficient[numTargets], snap[numTargets];
     for (size_t k = 0; k < numTargets; ++k)
     {
         const auto& a = left.smoothers[k];
         const auto& b = right.smoothers[k];
-        current[k] = Lanes{a.getCurrentValue(), b.getCurrentValue()};
-        target[k] = Lanes{cl[k], cr[k]};
-        coefficient[k] = Lanes{a.getCoefficient(), b.getCoefficient()};
-        snap[k] = Lanes{MSmoother::minimum * a.getSnapScale(), MSmoother::minimum * b.getSnapScale()};
+        current[k] = Lanes { a.getCurrentValue(), b.getCurrentValue() };
+        target[k] = Lanes { cl[k], cr[k] };
+        coefficient[k] = Lanes { a.getCoefficient(), b.getCoefficient() };
+        snap[k] = Lanes { MSmoother::minimum * a.getSnapScale(), MSmoother::minimum * b.getSnapScale() };
     }
     auto settled = [&]
     {
@@ -243,7 +242,7 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
         return all;
     };
 
-    Lanes s1{l1, r1}, s2{l2, r2};
+    Lanes s1 { l1, r1 }, s2 { l2, r2 };
     constexpr int checkInterval = 8; // as in glide
     int i = 0;
     while (i < numSamples)
@@ -257,7 +256,7 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
             const Lanes a1 = current[3] = glideStep (current[3], target[3], coefficient[3], snap[3]);
             const Lanes a2 = current[4] = glideStep (current[4], target[4], coefficient[4], snap[4]);
 
-            const Lanes in{leftData[i], rightData[i]};
+            const Lanes in { leftData[i], rightData[i] };
             const Lanes out = b0 * in + s1;
             s1 = b1 * in - a1 * out + s2;
             s2 = b2 * in - a2 * out;
@@ -335,9 +334,9 @@ struct SmoothedBiquad::SettledStages
         left[size] = &l;
         right[size] = &r;
         for (size_t k = 0; k < numTargets; ++k)
-            coefficients[size][k] = Lanes{cl[k], cr[k]};
-        state[size][0] = Lanes{l.state[0], r.state[0]};
-        state[size][1] = Lanes{l.state[1], r.state[1]};
+            coefficients[size][k] = Lanes { cl[k], cr[k] };
+        state[size][0] = Lanes { l.state[0], r.state[0] };
+        state[size][1] = Lanes { l.state[1], r.state[1] };
         ++size;
     }
 
@@ -345,17 +344,10 @@ struct SmoothedBiquad::SettledStages
     {
         switch (size)
         {
-        case 1:
-            runSettledSeries<1> (leftData, rightData, numSamples, coefficients, state);
-            break;
-        case 2:
-            runSettledSeries<2> (leftData, rightData, numSamples, coefficients, state);
-            break;
-        case 3:
-            runSettledSeries<3> (leftData, rightData, numSamples, coefficients, state);
-            break;
-        default:
-            break;
+        case 1: runSettledSeries<1> (leftData, rightData, numSamples, coefficients, state); break;
+        case 2: runSettledSeries<2> (leftData, rightData, numSamples, coefficients, state); break;
+        case 3: runSettledSeries<3> (leftData, rightData, numSamples, coefficients, state); break;
+        default: break;
         }
         for (int k = 0; k < size; ++k)
         {
@@ -368,8 +360,8 @@ struct SmoothedBiquad::SettledStages
     }
 };
 
-void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData,
-                                  double* rightData, int numSamples) noexcept
+void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
+                                  int numSamples) noexcept
 {
     SmoothedBiquad* l = &left;
     SmoothedBiquad* r = &right;
@@ -385,8 +377,8 @@ void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiq
     bool repeats = false;
     for (int j = 0; j < count; ++j)
         for (int k = j + 1; k < count; ++k)
-            repeats = repeats || left[j] == left[k] || right[j] == right[k] || left[j] == right[k] ||
-                      right[j] == left[k];
+            repeats =
+                repeats || left[j] == left[k] || right[j] == right[k] || left[j] == right[k] || right[j] == left[k];
 
     if (overlaps (leftData, rightData, numSamples) || repeats)
     {
@@ -461,8 +453,7 @@ void SmoothedBiquad::processPairSpan (SmoothedBiquad& left, SmoothedBiquad& righ
     double r1 = right.state[0], r2 = right.state[1];
     int leftStart = 0, rightStart = 0;
     if (!left.isSettled (cl.data()) && !right.isSettled (cr.data()))
-        leftStart = rightStart =
-            glidePair (left, right, leftData, rightData, numSamples, cl, cr, l1, l2, r1, r2);
+        leftStart = rightStart = glidePair (left, right, leftData, rightData, numSamples, cl, cr, l1, l2, r1, r2);
     else
     {
         leftStart = left.glide (leftData, leftData, numSamples, cl.data(), l1, l2);
@@ -477,8 +468,8 @@ void SmoothedBiquad::processPairSpan (SmoothedBiquad& left, SmoothedBiquad& righ
         const int common = std::max (leftStart, rightStart);
         runSettled (leftData + leftStart, leftData + leftStart, common - leftStart, cl.data(), l1, l2);
         runSettled (rightData + rightStart, rightData + rightStart, common - rightStart, cr.data(), r1, r2);
-        runSettledPair (leftData + common, rightData + common, numSamples - common, cl.data(), cr.data(), l1,
-                        l2, r1, r2);
+        runSettledPair (leftData + common, rightData + common, numSamples - common, cl.data(), cr.data(), l1, l2, r1,
+                        r2);
     }
     else if (!leftDone)
     {
@@ -486,8 +477,7 @@ void SmoothedBiquad::processPairSpan (SmoothedBiquad& left, SmoothedBiquad& righ
     }
     else if (!rightDone)
     {
-        runSettled (rightData + rightStart, rightData + rightStart, numSamples - rightStart, cr.data(), r1,
-                    r2);
+        runSettled (rightData + rightStart, rightData + rightStart, numSamples - rightStart, cr.data(), r1, r2);
     }
 
     left.state[0] = l1;

@@ -77,13 +77,12 @@ private:
     // The same for two channels that both glide, stepping each pair of matching coefficients
     // together; returns where both had settled.
     static int glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
-                          int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1,
-                          double& l2, double& r1, double& r2) noexcept;
+                          int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1, double& l2,
+                          double& r1, double& r2) noexcept;
 
     // processPair over part of a block with the targets already loaded; leaves the state unfinished.
     static void processPairSpan (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
-                                 const Coefficients& cr, double* leftData, double* rightData,
-                                 int numSamples) noexcept;
+                                 const Coefficients& cr, double* leftData, double* rightData, int numSamples) noexcept;
 
     // Stages a series runs at once; longer series are taken in parts.
     static constexpr int maxSeries = 8;

@@ -31,14 +31,12 @@ void StereoFilter::process (juce::AudioBuffer<double>& buffer) noexcept
 
     const int n = buffer.getNumSamples();
     if (buffer.getNumChannels() >= 2)
-        SmoothedBiquad::processPair (biquad[0], biquad[1], buffer.getWritePointer (0),
-                                     buffer.getWritePointer (1), n);
+        SmoothedBiquad::processPair (biquad[0], biquad[1], buffer.getWritePointer (0), buffer.getWritePointer (1), n);
     else
         biquad[0].process (buffer.getWritePointer (0), buffer.getWritePointer (0), n);
 }
 
-void StereoFilter::processSeries (StereoFilter* const* filters, int count,
-                                  juce::AudioBuffer<double>& buffer) noexcept
+void StereoFilter::processSeries (StereoFilter* const* filters, int count, juce::AudioBuffer<double>& buffer) noexcept
 {
     if (buffer.getNumChannels() < 2)
     {

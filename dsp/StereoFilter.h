@@ -38,10 +38,8 @@ public:
 
     // Runs the filters one after another over the buffer: the same result as calling process on
     // each in turn, faster where several in a row have settled (they share one pass over the samples).
-    static void processSeries (StereoFilter* const* filters, int count,
-                               juce::AudioBuffer<double>& buffer) noexcept;
-    static void processSeries (std::initializer_list<StereoFilter*> filters,
-                               juce::AudioBuffer<double>& buffer) noexcept
+    static void processSeries (StereoFilter* const* filters, int count, juce::AudioBuffer<double>& buffer) noexcept;
+    static void processSeries (std::initializer_list<StereoFilter*> filters, juce::AudioBuffer<double>& buffer) noexcept
     {
         processSeries (filters.begin(), static_cast<int> (filters.size()), buffer);
     }
@@ -102,8 +100,7 @@ private:
     // (Plus and minus zero count as equal: every setting treats them alike.)
     static bool storeIfChanged (PerChannel& values, float left, float right) noexcept
     {
-        if (values[0].load (std::memory_order_relaxed) == left &&
-            values[1].load (std::memory_order_relaxed) == right)
+        if (values[0].load (std::memory_order_relaxed) == left && values[1].load (std::memory_order_relaxed) == right)
             return false;
         store (values, left, right);
         return true;

@@ -129,7 +129,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
 
         if (settingValues.get (218) != 0.0f)
         {
-            StereoFilter::processSeries ({&biasHighFilters[0], &biasHighFilters[1]}, workBuffer);
+            StereoFilter::processSeries ({ &biasHighFilters[0], &biasHighFilters[1] }, workBuffer);
             probe (ChainStage::biasHigh, workBuffer);
         }
 
@@ -176,7 +176,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
     {
         if (settingValues.get (215) != 0.0f)
         {
-            StereoFilter::processSeries ({&biasLowFilters[0], &biasLowFilters[1]}, workBuffer);
+            StereoFilter::processSeries ({ &biasLowFilters[0], &biasLowFilters[1] }, workBuffer);
             probe (ChainStage::biasLow, workBuffer);
         }
 

@@ -19,13 +19,13 @@ constexpr double tolerance = 1.0e-12;
 // One channel: five smoothers stepped on every sample, no settled shortcut.
 struct PlainBiquad
 {
-    double targets[5] = {1.0, 0.0, 0.0, 0.0, 0.0};
+    double targets[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 };
     MSmoother smoothers[5];
     double s1 = 0.0, s2 = 0.0;
 
     void assignTargets (const std::array<double, 6>& raw)
     {
-        const double normalised[5] = {raw[0], raw[1], raw[2], raw[4], raw[5]};
+        const double normalised[5] = { raw[0], raw[1], raw[2], raw[4], raw[5] };
         for (int i = 0; i < 5; ++i)
             targets[i] = raw[3] != 0.0 ? normalised[i] * (1.0 / raw[3]) : 0.0;
     }
@@ -55,7 +55,7 @@ struct PlainBiquad
         }
         if (!std::isfinite (s1) || !std::isfinite (s2))
             s1 = s2 = 0.0;
-        for (auto* s : {&s1, &s2})
+        for (auto* s : { &s1, &s2 })
             if (*s > -SmoothedBiquad::snapThreshold && *s < SmoothedBiquad::snapThreshold)
                 *s = 0.0;
     }
@@ -69,18 +69,21 @@ struct PlainStereoFilter
     int type;
     double rate = 44100.0;
     bool bypassed = false;
-    float frequency[2] = {100.0f, 100.0f}, q[2] = {0.707f, 0.707f}, gain[2] = {1.0f, 1.0f};
+    float frequency[2] = { 100.0f, 100.0f }, q[2] = { 0.707f, 0.707f }, gain[2] = { 1.0f, 1.0f };
     float frequencyOffset[2] = {}, qOffset[2] = {}, gainOffset[2] = {};
     PlainBiquad biquad[2];
 
-    explicit PlainStereoFilter (int t) : type (t) {}
+    explicit PlainStereoFilter (int t)
+        : type (t)
+    {
+    }
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         if (spec.sampleRate > 0.0)
             rate = spec.sampleRate;
         for (auto& b : biquad)
-            b.prepare ({rate, spec.maximumBlockSize, spec.numChannels});
+            b.prepare ({ rate, spec.maximumBlockSize, spec.numChannels });
         update();
     }
 
@@ -99,32 +102,18 @@ struct PlainStereoFilter
                 fq = StereoFilter::minimumQ;
             if (!(g >= StereoFilter::minimumGain))
                 g = StereoFilter::minimumGain;
-            const auto fd = static_cast<double> (f), qd = static_cast<double> (fq),
-                       gd = static_cast<double> (g);
+            const auto fd = static_cast<double> (f), qd = static_cast<double> (fq), gd = static_cast<double> (g);
 
-            std::array<double, 6> raw{};
+            std::array<double, 6> raw {};
             switch (type)
             {
-            case StereoFilter::lowPass:
-                raw = Design::makeLowPass (rate, fd, qd);
-                break;
-            case StereoFilter::highPass:
-                raw = Design::makeHighPass (rate, fd, qd);
-                break;
-            case StereoFilter::peak:
-                raw = Design::makePeakFilter (rate, fd, qd, gd);
-                break;
-            case StereoFilter::bandPass:
-                raw = Design::makeBandPass (rate, fd, qd);
-                break;
-            case StereoFilter::lowShelf:
-                raw = Design::makeLowShelf (rate, fd, qd, gd);
-                break;
-            case StereoFilter::highShelf:
-                raw = Design::makeHighShelf (rate, fd, qd, gd);
-                break;
-            default:
-                return;
+            case StereoFilter::lowPass: raw = Design::makeLowPass (rate, fd, qd); break;
+            case StereoFilter::highPass: raw = Design::makeHighPass (rate, fd, qd); break;
+            case StereoFilter::peak: raw = Design::makePeakFilter (rate, fd, qd, gd); break;
+            case StereoFilter::bandPass: raw = Design::makeBandPass (rate, fd, qd); break;
+            case StereoFilter::lowShelf: raw = Design::makeLowShelf (rate, fd, qd, gd); break;
+            case StereoFilter::highShelf: raw = Design::makeHighShelf (rate, fd, qd, gd); break;
+            default: return;
             }
             bool finite = true;
             for (auto v : raw)
@@ -153,17 +142,10 @@ void fillSignal (std::mt19937& rng, double* data, int n, int kind)
     {
         switch (kind)
         {
-        case 0:
-            data[i] = noise (rng);
-            break;
-        case 1:
-            data[i] = 0.9 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0);
-            break;
-        case 2:
-            data[i] = 0.0;
-            break;
-        default:
-            data[i] = i == 0 ? 0.5 : 0.0;
+        case 0: data[i] = noise (rng); break;
+        case 1: data[i] = 0.9 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0); break;
+        case 2: data[i] = 0.0; break;
+        default: data[i] = i == 0 ? 0.5 : 0.0;
         }
     }
 }
@@ -177,18 +159,12 @@ std::array<double, 6> randomDesign (std::mt19937& rng, double rate)
     const double g = unit (rng) < 0.33 ? 1.0 : std::pow (10.0, (unit (rng) - 0.5) * 24.0 / 20.0);
     switch (static_cast<int> (unit (rng) * 6.0))
     {
-    case 0:
-        return Design::makeLowPass (rate, f, q);
-    case 1:
-        return Design::makeHighPass (rate, f, q);
-    case 2:
-        return Design::makeBandPass (rate, f, q);
-    case 3:
-        return Design::makeLowShelf (rate, f, q, g);
-    case 4:
-        return Design::makeHighShelf (rate, f, q, g);
-    default:
-        return Design::makePeakFilter (rate, f, q, g);
+    case 0: return Design::makeLowPass (rate, f, q);
+    case 1: return Design::makeHighPass (rate, f, q);
+    case 2: return Design::makeBandPass (rate, f, q);
+    case 3: return Design::makeLowShelf (rate, f, q, g);
+    case 4: return Design::makeHighShelf (rate, f, q, g);
+    default: return Design::makePeakFilter (rate, f, q, g);
     }
 }
 
@@ -212,7 +188,7 @@ TEST (FilterEquivalence, SmoothedBiquadMatchesAPlainGlideOnRandomTargetsAndSigna
 {
     std::mt19937 rng (20240611);
     std::uniform_int_distribution<int> pick (0, 99);
-    const double rates[] = {44100.0, 48000.0, 96000.0};
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
 
     for (int run = 0; run < 12; ++run)
     {
@@ -222,8 +198,8 @@ TEST (FilterEquivalence, SmoothedBiquadMatchesAPlainGlideOnRandomTargetsAndSigna
         auto design = randomDesign (rng, rate);
         fast.assignTargets (design);
         plain.assignTargets (design);
-        fast.prepare ({rate, 1024, 1});
-        plain.prepare ({rate, 1024, 1});
+        fast.prepare ({ rate, 1024, 1 });
+        plain.prepare ({ rate, 1024, 1 });
         // Quicker glides in most runs, so that blocks often start, end or settle in mid-glide.
         const double smoothing = run % 4 == 0 ? 0.001 : 0.01 * (1 + run % 4);
         for (int k = 0; k < 5; ++k)
@@ -292,8 +268,8 @@ TEST (FilterEquivalence, GlideOntoAPassThroughKeepsTheStateItCarries)
     const auto flat = Design::makePeakFilter (rate, 60.0, 8.0, 1.0);
     fast.assignTargets (lowPass);
     plain.assignTargets (lowPass);
-    fast.prepare ({rate, 512, 1});
-    plain.prepare ({rate, 512, 1});
+    fast.prepare ({ rate, 512, 1 });
+    plain.prepare ({ rate, 512, 1 });
 
     std::mt19937 rng (3);
     bool sawStateAtPassThrough = false;
@@ -323,9 +299,9 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
     std::mt19937 rng (7);
     std::uniform_int_distribution<int> pick (0, 99);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    const int types[] = {StereoFilter::lowPass,  StereoFilter::highPass, StereoFilter::peak,
-                         StereoFilter::bandPass, StereoFilter::lowShelf, StereoFilter::highShelf};
-    const double rates[] = {44100.0, 48000.0, 96000.0};
+    const int types[] = { StereoFilter::lowPass,  StereoFilter::highPass, StereoFilter::peak,
+                          StereoFilter::bandPass, StereoFilter::lowShelf, StereoFilter::highShelf };
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
 
     for (int run = 0; run < 36; ++run)
     {
@@ -363,9 +339,7 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
                 fast.setQOffsets (left, right);
                 plain.qOffset[0] = left, plain.qOffset[1] = right;
                 break;
-            default:
-                fast.setGainOffsets (left, right);
-                plain.gainOffset[0] = left, plain.gainOffset[1] = right;
+            default: fast.setGainOffsets (left, right); plain.gainOffset[0] = left, plain.gainOffset[1] = right;
             }
             plain.update();
         };
@@ -373,14 +347,10 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
         {
             switch (what)
             {
-            case 0:
-                return 5.0f * std::pow (4000.0f, unit (rng));
-            case 1:
-                return 0.2f + 4.0f * unit (rng);
-            case 2:
-                return unit (rng) < 0.4f ? 1.0f : std::pow (10.0f, (unit (rng) - 0.5f) * 1.2f);
-            default:
-                return unit (rng) < 0.5f ? 0.0f : (unit (rng) - 0.5f) * 0.01f;
+            case 0: return 5.0f * std::pow (4000.0f, unit (rng));
+            case 1: return 0.2f + 4.0f * unit (rng);
+            case 2: return unit (rng) < 0.4f ? 1.0f : std::pow (10.0f, (unit (rng) - 0.5f) * 1.2f);
+            default: return unit (rng) < 0.5f ? 0.0f : (unit (rng) - 0.5f) * 0.01f;
             }
         };
 
@@ -388,8 +358,8 @@ TEST (FilterEquivalence, StereoFilterMatchesAPlainFilterUnderRandomSettingChange
         set (1, randomValue (1), randomValue (1));
         auto prepareBoth = [&]
         {
-            fast.prepare ({rate, 1024, 2});
-            plain.prepare ({rate, 1024, 2});
+            fast.prepare ({ rate, 1024, 2 });
+            plain.prepare ({ rate, 1024, 2 });
             // Quicker glides in most runs, so that the channels often settle inside a block.
             const double smoothing = run % 3 == 0 ? 0.001 : 0.02;
             for (int c = 0; c < 2; ++c)
@@ -470,8 +440,8 @@ TEST (FilterEquivalence, FiltersInSeriesMatchPlainFiltersOneAfterAnother)
     std::mt19937 rng (11);
     std::uniform_int_distribution<int> pick (0, 99);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    const int types[] = {StereoFilter::lowPass,  StereoFilter::highPass, StereoFilter::peak,
-                         StereoFilter::bandPass, StereoFilter::lowShelf, StereoFilter::highShelf};
+    const int types[] = { StereoFilter::lowPass,  StereoFilter::highPass, StereoFilter::peak,
+                          StereoFilter::bandPass, StereoFilter::lowShelf, StereoFilter::highShelf };
 
     for (int run = 0; run < 12; ++run)
     {
@@ -494,8 +464,7 @@ TEST (FilterEquivalence, FiltersInSeriesMatchPlainFiltersOneAfterAnother)
             const float hz = small ? f.getFrequency (0) * (1.0f + (unit (rng) - 0.5f) * 1.0e-5f)
                                    : 20.0f * std::pow (1000.0f, unit (rng));
             const float q = small ? f.getQ (0) : 0.3f + 3.0f * unit (rng);
-            const float g =
-                small ? f.getGain (0) : (pick (rng) < 25 ? 1.0f : std::pow (10.0f, unit (rng) - 0.5f));
+            const float g = small ? f.getGain (0) : (pick (rng) < 25 ? 1.0f : std::pow (10.0f, unit (rng) - 0.5f));
             f.setFrequency (hz, hz);
             f.setQ (q, q);
             f.setGain (g, g);
@@ -508,8 +477,8 @@ TEST (FilterEquivalence, FiltersInSeriesMatchPlainFiltersOneAfterAnother)
             configure (k, false);
         for (size_t k = 0; k < fast.size(); ++k)
         {
-            fast[k]->prepare ({rate, 1024, 2});
-            plain[k]->prepare ({rate, 1024, 2});
+            fast[k]->prepare ({ rate, 1024, 2 });
+            plain[k]->prepare ({ rate, 1024, 2 });
             for (int c = 0; c < 2; ++c)
                 for (int j = 0; j < 5; ++j)
                 {
@@ -560,7 +529,7 @@ TEST (FilterEquivalence, FiltersInSeriesMatchPlainFiltersOneAfterAnother)
 TEST (FilterEquivalence, RepeatedFiltersAndSharedChannelBuffersRunStrictlyInTurn)
 {
     std::mt19937 rng (5);
-    for (bool shared : {false, true})
+    for (bool shared : { false, true })
     {
         StereoFilter a (StereoFilter::peak), b (StereoFilter::lowPass);
         PlainStereoFilter pa (StereoFilter::peak), pb (StereoFilter::lowPass);
@@ -570,26 +539,26 @@ TEST (FilterEquivalence, RepeatedFiltersAndSharedChannelBuffersRunStrictlyInTurn
         pa.frequency[0] = pa.frequency[1] = 300.0f;
         b.setFrequency (3000.0f);
         pb.frequency[0] = pb.frequency[1] = 3000.0f;
-        for (auto* f : {&a, &b})
-            f->prepare ({48000.0, 512, 2});
-        for (auto* f : {&pa, &pb})
-            f->prepare ({48000.0, 512, 2});
+        for (auto* f : { &a, &b })
+            f->prepare ({ 48000.0, 512, 2 });
+        for (auto* f : { &pa, &pb })
+            f->prepare ({ 48000.0, 512, 2 });
 
         for (int block = 0; block < 100; ++block)
         {
             std::vector<double> left (512), right (512);
             fillSignal (rng, left.data(), 512, 0);
             fillSignal (rng, right.data(), 512, 0);
-            double* fastChannels[] = {left.data(), shared ? left.data() : right.data()};
+            double* fastChannels[] = { left.data(), shared ? left.data() : right.data() };
             std::vector<double> plainLeft (left), plainRight (right);
-            double* plainChannels[] = {plainLeft.data(), shared ? plainLeft.data() : plainRight.data()};
+            double* plainChannels[] = { plainLeft.data(), shared ? plainLeft.data() : plainRight.data() };
             juce::AudioBuffer<double> fastBuffer (fastChannels, 2, 512), plainBuffer (plainChannels, 2, 512);
 
             // Separate channels: the series lists a twice, around b. One buffer for both: a, then b.
             if (shared)
-                StereoFilter::processSeries ({&a, &b}, fastBuffer);
+                StereoFilter::processSeries ({ &a, &b }, fastBuffer);
             else
-                StereoFilter::processSeries ({&a, &b, &a}, fastBuffer);
+                StereoFilter::processSeries ({ &a, &b, &a }, fastBuffer);
             pa.process (plainBuffer);
             pb.process (plainBuffer);
             if (!shared)
