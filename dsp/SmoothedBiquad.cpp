@@ -210,13 +210,19 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
 
 namespace
 {
-// MSmoother::getNextValue on both lanes; |e| < snap is written as -snap < e < snap (the same for
-// every e, NaN included).
+using LaneBits = long long __attribute__ ((vector_size (16)));
+
+// |x| on both lanes: the sign bit cleared, as std::abs does.
+inline Lanes magnitude (Lanes x) noexcept
+{
+    return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (x) & LaneBits { INT64_MAX, INT64_MAX });
+}
+
+// MSmoother::getNextValue on both lanes.
 inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes snap) noexcept
 {
     current += (target - current) * coefficient;
-    const Lanes distance = target - current;
-    return (distance < snap && distance > -snap) ? target : current;
+    return magnitude (target - current) < snap ? target : current;
 }
 } // namespace
 
@@ -451,34 +457,21 @@ void SmoothedBiquad::processPairSpan (SmoothedBiquad& left, SmoothedBiquad& righ
 {
     double l1 = left.state[0], l2 = left.state[1];
     double r1 = right.state[0], r2 = right.state[1];
-    int leftStart = 0, rightStart = 0;
-    if (!left.isSettled (cl.data()) && !right.isSettled (cr.data()))
-        leftStart = rightStart = glidePair (left, right, leftData, rightData, numSamples, cl, cr, l1, l2, r1, r2);
-    else
-    {
-        leftStart = left.glide (leftData, leftData, numSamples, cl.data(), l1, l2);
-        rightStart = right.glide (rightData, rightData, numSamples, cr.data(), r1, r2);
-    }
-    const bool leftDone = leftStart == numSamples || passesThrough (cl.data(), l1, l2);
-    const bool rightDone = rightStart == numSamples || passesThrough (cr.data(), r1, r2);
 
+    // While either channel glides, both step together: a settled channel's step returns its
+    // coefficients unchanged, and two lanes cost less than one channel on its own.
+    int start = 0;
+    if (!left.isSettled (cl.data()) || !right.isSettled (cr.data()))
+        start = glidePair (left, right, leftData, rightData, numSamples, cl, cr, l1, l2, r1, r2);
+
+    const bool leftDone = start == numSamples || passesThrough (cl.data(), l1, l2);
+    const bool rightDone = start == numSamples || passesThrough (cr.data(), r1, r2);
     if (!leftDone && !rightDone)
-    {
-        // Bring the channel that settled first up to the other, then run both together.
-        const int common = std::max (leftStart, rightStart);
-        runSettled (leftData + leftStart, leftData + leftStart, common - leftStart, cl.data(), l1, l2);
-        runSettled (rightData + rightStart, rightData + rightStart, common - rightStart, cr.data(), r1, r2);
-        runSettledPair (leftData + common, rightData + common, numSamples - common, cl.data(), cr.data(), l1, l2, r1,
-                        r2);
-    }
+        runSettledPair (leftData + start, rightData + start, numSamples - start, cl.data(), cr.data(), l1, l2, r1, r2);
     else if (!leftDone)
-    {
-        runSettled (leftData + leftStart, leftData + leftStart, numSamples - leftStart, cl.data(), l1, l2);
-    }
+        runSettled (leftData + start, leftData + start, numSamples - start, cl.data(), l1, l2);
     else if (!rightDone)
-    {
-        runSettled (rightData + rightStart, rightData + rightStart, numSamples - rightStart, cr.data(), r1, r2);
-    }
+        runSettled (rightData + start, rightData + start, numSamples - start, cr.data(), r1, r2);
 
     left.state[0] = l1;
     left.state[1] = l2;
