@@ -74,8 +74,8 @@ private:
                double& state2) noexcept;
     bool isSettled (const double* c) const noexcept;
 
-    // The same for two channels that both glide, stepping each pair of matching coefficients
-    // together; returns where both had settled.
+    // The same for two channels at once, stepping each pair of matching coefficients together;
+    // returns where both had settled.
     static int glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
                           int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1, double& l2,
                           double& r1, double& r2) noexcept;
