@@ -21,6 +21,8 @@ public:
     void setSnapScale (double scale) noexcept { snapScale = scale; }
 
     void setCurrentValue (double value) noexcept { current = value; }
+    // For owners that step several smoothers at once with the same rule as getNextValue.
+    void setTargetValue (double value) noexcept { target = value; }
 
     double getNextValue (double newTarget) noexcept
     {

@@ -1,6 +1,8 @@
 #include "dsp/SmoothedBiquad.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 SmoothedBiquad::SmoothedBiquad() noexcept
 {
@@ -42,44 +44,143 @@ void SmoothedBiquad::snapToZero() noexcept
             s = 0.0;
 }
 
-void SmoothedBiquad::process (const double* src, double* dst, int numSamples) noexcept
+namespace
 {
-    double own[numTargets];
-    for (size_t i = 0; i < targets.size(); ++i)
-        own[i] = targets[i].load (std::memory_order_relaxed);
-    process (src, dst, numSamples, own);
+// One lane per channel. Each operation acts on every lane as the scalar operation would, so the
+// results are bit for bit those of the one-channel code.
+using Lanes = double __attribute__ ((vector_size (16)));
+
+// Fixed coefficients: once every glide has snapped onto its target, a further step returns the
+// target unchanged, so this loop gives exactly what the gliding one would.
+// The coefficients and state are copied into locals, which the output stores cannot alias.
+void runSettled (const double* src, double* dst, int numSamples, const double* c, double& state1,
+                 double& state2) noexcept
+{
+    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    double s1 = state1, s2 = state2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double in = src[i];
+        const double out = b0 * in + s1;
+        s1 = b1 * in - a1 * out + s2;
+        s2 = b2 * in - a2 * out;
+        dst[i] = out;
+    }
+    state1 = s1;
+    state2 = s2;
 }
 
-void SmoothedBiquad::process (const double* src, double* dst, int numSamples, const double* c) noexcept
+// Settled stages one after another over two channels in place, one lane per channel. The stages'
+// recursions do not wait on one another, so the processor overlaps them (and the two channels);
+// each stage still does exactly the arithmetic it would do alone.
+template <size_t stages>
+void runSettledSeries (double* left, double* right, int numSamples, const Lanes (*c)[5], Lanes (*state)[2]) noexcept
 {
-    double s1 = state[0];
-    double s2 = state[1];
-
-    bool settled = true;
-    for (size_t i = 0; i < smoothers.size(); ++i)
-        settled = settled && smoothers[i].getCurrentValue() == c[i];
-
-    if (settled)
+    Lanes b0[stages], b1[stages], b2[stages], a1[stages], a2[stages], s1[stages], s2[stages];
+    for (size_t k = 0; k < stages; ++k)
     {
-        // Every coefficient already sits on its target: a glide step would change nothing.
-        const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double in = src[i];
-            const double out = b0 * in + s1;
-            s1 = b1 * in - a1 * out + s2;
-            s2 = b2 * in - a2 * out;
-            dst[i] = out;
-        }
+        b0[k] = c[k][0];
+        b1[k] = c[k][1];
+        b2[k] = c[k][2];
+        a1[k] = c[k][3];
+        a2[k] = c[k][4];
+        s1[k] = state[k][0];
+        s2[k] = state[k][1];
     }
-    else
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& sb0 = smoothers[0];
-        auto& sb1 = smoothers[1];
-        auto& sb2 = smoothers[2];
-        auto& sa1 = smoothers[3];
-        auto& sa2 = smoothers[4];
-        for (int i = 0; i < numSamples; ++i)
+        Lanes x { left[i], right[i] };
+        for (size_t k = 0; k < stages; ++k)
+        {
+            const Lanes out = b0[k] * x + s1[k];
+            s1[k] = b1[k] * x - a1[k] * out + s2[k];
+            s2[k] = b2[k] * x - a2[k] * out;
+            x = out;
+        }
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (size_t k = 0; k < stages; ++k)
+    {
+        state[k][0] = s1[k];
+        state[k][1] = s2[k];
+    }
+}
+
+// One settled stage on both channels.
+void runSettledPair (double* left, double* right, int numSamples, const double* cl, const double* cr, double& l1,
+                     double& l2, double& r1, double& r2) noexcept
+{
+    const Lanes c[1][5] = {
+        { { cl[0], cr[0] }, { cl[1], cr[1] }, { cl[2], cr[2] }, { cl[3], cr[3] }, { cl[4], cr[4] } }
+    };
+    Lanes state[1][2] = { { { l1, r1 }, { l2, r2 } } };
+    runSettledSeries<1> (left, right, numSamples, c, state);
+    l1 = state[0][0][0];
+    r1 = state[0][0][1];
+    l2 = state[0][1][0];
+    r2 = state[0][1][1];
+}
+
+// b0 = 1, b1 = a1 and b2 = a2 (a unity-gain peak or shelf) with an empty state is the identity:
+// out = in + 0, and b1 * in - a1 * out and b2 * in - a2 * out are exact zeros, so the state stays
+// empty. The products are rounded one by one (no fused multiply-add), which makes the zeros exact.
+// That holds for finite input; a non-finite sample is passed on as it is instead of turning the rest
+// of the block into NaN (the state is cleared after such a block either way).
+bool passesThrough (const double* c, double s1, double s2) noexcept
+{
+    return c[0] == 1.0 && c[1] == c[3] && c[2] == c[4] && s1 == 0.0 && s2 == 0.0;
+}
+
+bool overlaps (const double* a, const double* b, int numSamples) noexcept
+{
+    const auto x = reinterpret_cast<std::uintptr_t> (a);
+    const auto y = reinterpret_cast<std::uintptr_t> (b);
+    const auto bytes = static_cast<std::uintptr_t> (numSamples) * sizeof (double);
+    return x < y + bytes && y < x + bytes;
+}
+} // namespace
+
+SmoothedBiquad::Coefficients SmoothedBiquad::loadTargets() const noexcept
+{
+    Coefficients c;
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = targets[i].load (std::memory_order_relaxed);
+    return c;
+}
+
+bool SmoothedBiquad::isSettled (const double* c) const noexcept
+{
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        if (smoothers[i].getCurrentValue() != c[i])
+            return false;
+    return true;
+}
+
+int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const double* targetsIn, double& state1,
+                           double& state2) noexcept
+{
+    if (isSettled (targetsIn))
+        return 0;
+
+    // Local copies keep the glide in registers; the output stores could otherwise alias them.
+    const Coefficients c { targetsIn[0], targetsIn[1], targetsIn[2], targetsIn[3], targetsIn[4] };
+    double s1 = state1, s2 = state2;
+    auto sb0 = smoothers[0], sb1 = smoothers[1], sb2 = smoothers[2], sa1 = smoothers[3], sa2 = smoothers[4];
+    auto settled = [&]
+    {
+        return sb0.getCurrentValue() == c[0] && sb1.getCurrentValue() == c[1] && sb2.getCurrentValue() == c[2] &&
+               sa1.getCurrentValue() == c[3] && sa2.getCurrentValue() == c[4];
+    };
+
+    // Checked every few samples: steps past the snap return the target unchanged, so where the
+    // switch to the settled loop falls makes no difference.
+    constexpr int checkInterval = 8;
+    int i = 0;
+    while (i < numSamples)
+    {
+        const int end = std::min (numSamples, i + checkInterval);
+        for (; i < end; ++i)
         {
             const double b0 = sb0.getNextValue (c[0]);
             const double b1 = sb1.getNextValue (c[1]);
@@ -93,8 +194,102 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
             s2 = b2 * in - a2 * out;
             dst[i] = out;
         }
+        if (settled())
+            break;
     }
 
+    smoothers[0] = sb0;
+    smoothers[1] = sb1;
+    smoothers[2] = sb2;
+    smoothers[3] = sa1;
+    smoothers[4] = sa2;
+    state1 = s1;
+    state2 = s2;
+    return i;
+}
+
+namespace
+{
+using LaneBits = long long __attribute__ ((vector_size (16)));
+
+// |x| on both lanes: the sign bit cleared, as std::abs does.
+inline Lanes magnitude (Lanes x) noexcept
+{
+    return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (x) & LaneBits { INT64_MAX, INT64_MAX });
+}
+
+// MSmoother::getNextValue on both lanes.
+inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes snap) noexcept
+{
+    current += (target - current) * coefficient;
+    return magnitude (target - current) < snap ? target : current;
+}
+} // namespace
+
+int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
+                               int numSamples, const Coefficients& cl, const Coefficients& cr, double& l1, double& l2,
+                               double& r1, double& r2) noexcept
+{
+    Lanes current[numTargets], target[numTargets], coefficient[numTargets], snap[numTargets];
+    for (size_t k = 0; k < numTargets; ++k)
+    {
+        const auto& a = left.smoothers[k];
+        const auto& b = right.smoothers[k];
+        current[k] = Lanes { a.getCurrentValue(), b.getCurrentValue() };
+        target[k] = Lanes { cl[k], cr[k] };
+        coefficient[k] = Lanes { a.getCoefficient(), b.getCoefficient() };
+        snap[k] = Lanes { MSmoother::minimum * a.getSnapScale(), MSmoother::minimum * b.getSnapScale() };
+    }
+    auto settled = [&]
+    {
+        bool all = true;
+        for (size_t k = 0; k < numTargets; ++k)
+            all = all && current[k][0] == target[k][0] && current[k][1] == target[k][1];
+        return all;
+    };
+
+    Lanes s1 { l1, r1 }, s2 { l2, r2 };
+    constexpr int checkInterval = 8; // as in glide
+    int i = 0;
+    while (i < numSamples)
+    {
+        const int end = std::min (numSamples, i + checkInterval);
+        for (; i < end; ++i)
+        {
+            const Lanes b0 = current[0] = glideStep (current[0], target[0], coefficient[0], snap[0]);
+            const Lanes b1 = current[1] = glideStep (current[1], target[1], coefficient[1], snap[1]);
+            const Lanes b2 = current[2] = glideStep (current[2], target[2], coefficient[2], snap[2]);
+            const Lanes a1 = current[3] = glideStep (current[3], target[3], coefficient[3], snap[3]);
+            const Lanes a2 = current[4] = glideStep (current[4], target[4], coefficient[4], snap[4]);
+
+            const Lanes in { leftData[i], rightData[i] };
+            const Lanes out = b0 * in + s1;
+            s1 = b1 * in - a1 * out + s2;
+            s2 = b2 * in - a2 * out;
+            leftData[i] = out[0];
+            rightData[i] = out[1];
+        }
+        if (settled())
+            break;
+    }
+
+    if (i > 0)
+        for (size_t k = 0; k < numTargets; ++k)
+        {
+            left.smoothers[k].setCurrentValue (current[k][0]);
+            left.smoothers[k].setTargetValue (cl[k]);
+            right.smoothers[k].setCurrentValue (current[k][1]);
+            right.smoothers[k].setTargetValue (cr[k]);
+        }
+    l1 = s1[0];
+    r1 = s1[1];
+    l2 = s2[0];
+    r2 = s2[1];
+    return i;
+}
+
+void SmoothedBiquad::finishBlock (double s1, double s2) noexcept
+{
     // A non-finite input sample would otherwise stay in the recursion for good.
     if (!std::isfinite (s1) || !std::isfinite (s2))
         s1 = s2 = 0.0;
@@ -102,4 +297,184 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
     state[0] = s1;
     state[1] = s2;
     snapToZero();
+}
+
+void SmoothedBiquad::process (const double* src, double* dst, int numSamples) noexcept
+{
+    const auto own = loadTargets();
+    process (src, dst, numSamples, own.data());
+}
+
+void SmoothedBiquad::process (const double* src, double* dst, int numSamples, const double* c) noexcept
+{
+    double s1 = state[0];
+    double s2 = state[1];
+
+    const int glided = glide (src, dst, numSamples, c, s1, s2);
+    if (glided < numSamples)
+    {
+        if (!passesThrough (c, s1, s2))
+            runSettled (src + glided, dst + glided, numSamples - glided, c, s1, s2);
+        else if (src != dst)
+            std::copy (src + glided, src + numSamples, dst + glided);
+    }
+
+    finishBlock (s1, s2);
+}
+
+// Settled stages wait here until a gliding stage or the end of the series, then run together.
+// Their state is taken from the biquads when added and written back (not yet finished) after the run.
+struct SmoothedBiquad::SettledStages
+{
+    // Three stages keep the processor busy; longer runs were measured no faster per stage.
+    static constexpr int capacity = 3;
+
+    int size = 0;
+    SmoothedBiquad* left[capacity];
+    SmoothedBiquad* right[capacity];
+    Lanes coefficients[capacity][numTargets];
+    Lanes state[capacity][2];
+
+    void add (SmoothedBiquad& l, SmoothedBiquad& r, const Coefficients& cl, const Coefficients& cr) noexcept
+    {
+        left[size] = &l;
+        right[size] = &r;
+        for (size_t k = 0; k < numTargets; ++k)
+            coefficients[size][k] = Lanes { cl[k], cr[k] };
+        state[size][0] = Lanes { l.state[0], r.state[0] };
+        state[size][1] = Lanes { l.state[1], r.state[1] };
+        ++size;
+    }
+
+    void run (double* leftData, double* rightData, int numSamples) noexcept
+    {
+        switch (size)
+        {
+        case 1: runSettledSeries<1> (leftData, rightData, numSamples, coefficients, state); break;
+        case 2: runSettledSeries<2> (leftData, rightData, numSamples, coefficients, state); break;
+        case 3: runSettledSeries<3> (leftData, rightData, numSamples, coefficients, state); break;
+        default: break;
+        }
+        for (int k = 0; k < size; ++k)
+        {
+            left[k]->state[0] = state[k][0][0];
+            left[k]->state[1] = state[k][1][0];
+            right[k]->state[0] = state[k][0][1];
+            right[k]->state[1] = state[k][1][1];
+        }
+        size = 0;
+    }
+};
+
+void SmoothedBiquad::processPair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
+                                  int numSamples) noexcept
+{
+    SmoothedBiquad* l = &left;
+    SmoothedBiquad* r = &right;
+    processPairSeries (&l, &r, 1, leftData, rightData, numSamples);
+}
+
+void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiquad* const* right, int count,
+                                        double* leftData, double* rightData, int numSamples) noexcept
+{
+    for (; count > maxSeries; count -= maxSeries, left += maxSeries, right += maxSeries)
+        processPairSeries (left, right, maxSeries, leftData, rightData, numSamples);
+
+    bool repeats = false;
+    for (int j = 0; j < count; ++j)
+        for (int k = j + 1; k < count; ++k)
+            repeats =
+                repeats || left[j] == left[k] || right[j] == right[k] || left[j] == right[k] || right[j] == left[k];
+
+    if (overlaps (leftData, rightData, numSamples) || repeats)
+    {
+        // One buffer behind both channels, or a biquad listed twice: run the stages strictly one
+        // after another, each over the whole block, as separate calls would.
+        for (int k = 0; k < count; ++k)
+        {
+            left[k]->process (leftData, leftData, numSamples);
+            right[k]->process (rightData, rightData, numSamples);
+        }
+        return;
+    }
+
+    Coefficients cl[maxSeries], cr[maxSeries];
+    bool anyGliding = false;
+    for (int k = 0; k < count; ++k)
+    {
+        cl[k] = left[k]->loadTargets();
+        cr[k] = right[k]->loadTargets();
+        anyGliding = anyGliding || !left[k]->isSettled (cl[k].data()) || !right[k]->isSettled (cr[k].data());
+    }
+
+    // A glide towards targets that moved a hair usually snaps within a few samples. Those first
+    // samples run stage by stage, so that for the rest of the block the stages can run together.
+    // Each stage still sees its samples in order and after the stage before it, so nothing changes.
+    int start = 0;
+    if (anyGliding && numSamples > headLength)
+    {
+        for (int k = 0; k < count; ++k)
+            processPairSpan (*left[k], *right[k], cl[k], cr[k], leftData, rightData, headLength);
+        start = headLength;
+    }
+
+    double* const leftTail = leftData + start;
+    double* const rightTail = rightData + start;
+    const int tailLength = numSamples - start;
+    SettledStages settled;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& l = *left[k];
+        auto& r = *right[k];
+        if (l.isSettled (cl[k].data()) && r.isSettled (cr[k].data()))
+        {
+            // Settled pass-throughs on both channels leave the audio and their state as they are.
+            if (passesThrough (cl[k].data(), l.state[0], l.state[1]) &&
+                passesThrough (cr[k].data(), r.state[0], r.state[1]))
+                continue;
+            settled.add (l, r, cl[k], cr[k]);
+            if (settled.size == SettledStages::capacity)
+                settled.run (leftTail, rightTail, tailLength);
+        }
+        else
+        {
+            settled.run (leftTail, rightTail, tailLength);
+            processPairSpan (l, r, cl[k], cr[k], leftTail, rightTail, tailLength);
+        }
+    }
+    settled.run (leftTail, rightTail, tailLength);
+
+    for (int k = 0; k < count; ++k)
+    {
+        left[k]->finishBlock (left[k]->state[0], left[k]->state[1]);
+        right[k]->finishBlock (right[k]->state[0], right[k]->state[1]);
+    }
+}
+
+void SmoothedBiquad::processPairSpan (SmoothedBiquad& left, SmoothedBiquad& right, const Coefficients& cl,
+                                      const Coefficients& cr, double* leftData, double* rightData,
+                                      int numSamples) noexcept
+{
+    double l1 = left.state[0], l2 = left.state[1];
+    double r1 = right.state[0], r2 = right.state[1];
+
+    // While either channel glides, both step together: a settled channel's step returns its
+    // coefficients unchanged, and two lanes cost less than one channel on its own.
+    int start = 0;
+    if (!left.isSettled (cl.data()) || !right.isSettled (cr.data()))
+        start = glidePair (left, right, leftData, rightData, numSamples, cl, cr, l1, l2, r1, r2);
+
+    const bool leftDone = start == numSamples || passesThrough (cl.data(), l1, l2);
+    const bool rightDone = start == numSamples || passesThrough (cr.data(), r1, r2);
+    if (!leftDone && !rightDone)
+        runSettledPair (leftData + start, rightData + start, numSamples - start, cl.data(), cr.data(), l1, l2, r1, r2);
+    else if (!leftDone)
+        runSettled (leftData + start, leftData + start, numSamples - start, cl.data(), l1, l2);
+    else if (!rightDone)
+        runSettled (rightData + start, rightData + start, numSamples - start, cr.data(), r1, r2);
+
+    left.state[0] = l1;
+    left.state[1] = l2;
+    right.state[0] = r1;
+    right.state[1] = r2;
 }

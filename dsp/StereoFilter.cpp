@@ -1,5 +1,6 @@
 #include "dsp/StereoFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 StereoFilter::StereoFilter (int filterType) noexcept : type (filterType)
@@ -29,11 +30,38 @@ void StereoFilter::process (juce::AudioBuffer<double>& buffer) noexcept
         return;
 
     const int n = buffer.getNumSamples();
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    for (int c = 0; c < channels; ++c)
+    if (buffer.getNumChannels() >= 2)
+        SmoothedBiquad::processPair (biquad[0], biquad[1], buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+    else
+        biquad[0].process (buffer.getWritePointer (0), buffer.getWritePointer (0), n);
+}
+
+void StereoFilter::processSeries (StereoFilter* const* filters, int count, juce::AudioBuffer<double>& buffer) noexcept
+{
+    if (buffer.getNumChannels() < 2)
     {
-        auto* data = buffer.getWritePointer (c);
-        biquad[static_cast<size_t> (c)].process (data, data, n);
+        for (int k = 0; k < count; ++k)
+            filters[k]->process (buffer);
+        return;
+    }
+
+    // Taken in batches so the lists stay on the stack; the batches still run in order.
+    constexpr int batch = 8;
+    for (int first = 0; first < count; first += batch)
+    {
+        SmoothedBiquad* left[batch];
+        SmoothedBiquad* right[batch];
+        int active = 0;
+        for (int k = first; k < std::min (count, first + batch); ++k)
+            if (!filters[k]->isBypassed())
+            {
+                left[active] = &filters[k]->biquad[0];
+                right[active] = &filters[k]->biquad[1];
+                ++active;
+            }
+        if (active > 0)
+            SmoothedBiquad::processPairSeries (left, right, active, buffer.getWritePointer (0),
+                                               buffer.getWritePointer (1), buffer.getNumSamples());
     }
 }
 
@@ -111,36 +139,36 @@ void StereoFilter::setFrequency (float left, float right) noexcept
         left = 5.0f;
     if (!(right > 0.0f))
         right = left;
-    store (frequency, left, right);
-    updateCoefficients();
+    if (storeIfChanged (frequency, left, right))
+        updateCoefficients();
 }
 
 void StereoFilter::setQ (float left, float right) noexcept
 {
-    store (q, left, right);
-    updateCoefficients();
+    if (storeIfChanged (q, left, right))
+        updateCoefficients();
 }
 
 void StereoFilter::setGain (float left, float right) noexcept
 {
-    store (gain, left, right);
-    updateCoefficients();
+    if (storeIfChanged (gain, left, right))
+        updateCoefficients();
 }
 
 void StereoFilter::setFrequencyOffsets (float left, float right) noexcept
 {
-    store (frequencyOffset, left, right);
-    updateCoefficients();
+    if (storeIfChanged (frequencyOffset, left, right))
+        updateCoefficients();
 }
 
 void StereoFilter::setQOffsets (float left, float right) noexcept
 {
-    store (qOffset, left, right);
-    updateCoefficients();
+    if (storeIfChanged (qOffset, left, right))
+        updateCoefficients();
 }
 
 void StereoFilter::setGainOffsets (float left, float right) noexcept
 {
-    store (gainOffset, left, right);
-    updateCoefficients();
+    if (storeIfChanged (gainOffset, left, right))
+        updateCoefficients();
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 // Two-channel multimode second-order filter. Each channel has its own frequency,
 // Q and gain plus a relative offset for each. A setter computes both channels'
@@ -34,6 +35,14 @@ public:
 
     // Filters channels 0 and 1 in place; further channels pass unchanged.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // Runs the filters one after another over the buffer: the same result as calling process on
+    // each in turn, faster where several in a row have settled (they share one pass over the samples).
+    static void processSeries (StereoFilter* const* filters, int count, juce::AudioBuffer<double>& buffer) noexcept;
+    static void processSeries (std::initializer_list<StereoFilter*> filters, juce::AudioBuffer<double>& buffer) noexcept
+    {
+        processSeries (filters.begin(), static_cast<int> (filters.size()), buffer);
+    }
 
     void updateCoefficients() noexcept;
 
@@ -86,6 +95,15 @@ private:
     {
         values[0].store (left, std::memory_order_relaxed);
         values[1].store (right, std::memory_order_relaxed);
+    }
+    // Owners refresh some settings every block; equal values would compute the same targets again.
+    // (Plus and minus zero count as equal: every setting treats them alike.)
+    static bool storeIfChanged (PerChannel& values, float left, float right) noexcept
+    {
+        if (values[0].load (std::memory_order_relaxed) == left && values[1].load (std::memory_order_relaxed) == right)
+            return false;
+        store (values, left, right);
+        return true;
     }
 
     std::atomic<bool> bypassed{false};

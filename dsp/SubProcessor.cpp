@@ -125,8 +125,7 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
     jassert (sideChainSource.getNumSamples() == numSamples);
     sideChain.makeCopyOf (sideChainSource, true);
 
-    sideChainLowPass.process (sideChain);
-    sideChainHighPass.process (sideChain);
+    StereoFilter::processSeries ({ &sideChainLowPass, &sideChainHighPass }, sideChain);
 
     // Per-sample gain of each channel's compressor, averaged over the block with the
     // previous average as one extra term.

@@ -120,8 +120,16 @@ void ToneBlock::update (float leftOffset, float rightOffset) noexcept
 
 void ToneBlock::process (juce::AudioBuffer<double>& buffer) noexcept
 {
-    subsonic->process (buffer);
-    main->process (buffer);
+    StereoFilter* filters[maxFilters];
+    StereoFilter::processSeries (filters, getFiltersToRun (filters), buffer);
+}
+
+int ToneBlock::getFiltersToRun (StereoFilter** out) noexcept
+{
+    int count = 0;
+    out[count++] = subsonic.get();
+    out[count++] = main.get();
     if (gainStep.load() < 0.0f)
-        companion->process (buffer);
+        out[count++] = companion.get();
+    return count;
 }

@@ -26,6 +26,11 @@ public:
     // Subsonic bell, then the main bell, then the companion only while cutting.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
+    // The filters process runs, in order, written from out; returns how many (at most maxFilters).
+    // Owners with filters before or after this block run them all as one series.
+    static constexpr int maxFilters = 3;
+    int getFiltersToRun (StereoFilter** out) noexcept;
+
     void setBaseFrequency (float hz) noexcept { baseFrequency.store (hz); }
     void setFrequencyOffset (float hz) noexcept { frequencyOffset.store (hz); }
     // Sign: boost (> 0) or cut; magnitude: step 0 to 12 along the gain curve.

@@ -78,9 +78,14 @@ void PluginProcessor::prepareToneSection (const juce::dsp::ProcessSpec& spec)
 
 void PluginProcessor::processToneSection (juce::AudioBuffer<double>& block) noexcept
 {
-    tonePeakFilter->process (block);
-    toneBlocks[0]->process (block);
+    // Peak, first tone block, second tone block (only with the peak in use), high-pass: run as one
+    // series, so settled filters share a pass over the samples.
+    StereoFilter* filters[2 + 2 * ToneBlock::maxFilters];
+    int count = 0;
+    filters[count++] = tonePeakFilter.get();
+    count += toneBlocks[0]->getFiltersToRun (filters + count);
     if (!tonePeakFilter->isBypassed() && settingValues.get (190) != 0.0f)
-        toneBlocks[1]->process (block);
-    toneHighPass->process (block);
+        count += toneBlocks[1]->getFiltersToRun (filters + count);
+    filters[count++] = toneHighPass.get();
+    StereoFilter::processSeries (filters, count, block);
 }

@@ -18,10 +18,13 @@ const double hissColourSoft = std::pow (10.0, -0.1);   // "900" at 30 ips
 
 void PluginProcessor::processShelves (juce::AudioBuffer<double>& block) noexcept
 {
+    StereoFilter* shelves[2];
+    int count = 0;
     if (settingValues.get (201) != 0.0f)
-        lowShelfFilter.process (block);
+        shelves[count++] = &lowShelfFilter;
     if (settingValues.get (203) != 0.0f)
-        highShelfFilter.process (block);
+        shelves[count++] = &highShelfFilter;
+    StereoFilter::processSeries (shelves, count, block);
 }
 
 void PluginProcessor::processHiss (juce::AudioBuffer<double>& block) noexcept
@@ -126,8 +129,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
 
         if (settingValues.get (218) != 0.0f)
         {
-            for (auto& filter : biasHighFilters)
-                filter.process (workBuffer);
+            StereoFilter::processSeries ({ &biasHighFilters[0], &biasHighFilters[1] }, workBuffer);
             probe (ChainStage::biasHigh, workBuffer);
         }
 
@@ -174,8 +176,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
     {
         if (settingValues.get (215) != 0.0f)
         {
-            for (auto& filter : biasLowFilters)
-                filter.process (workBuffer);
+            StereoFilter::processSeries ({ &biasLowFilters[0], &biasLowFilters[1] }, workBuffer);
             probe (ChainStage::biasLow, workBuffer);
         }
 
