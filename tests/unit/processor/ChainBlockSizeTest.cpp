@@ -28,6 +28,8 @@ Render render (int preparedBlock, const std::vector<int>& blockSizes, bool busy,
 {
     Render out;
     PluginProcessor p;
+    // The engine's drift follows the wall clock: both runs hold it still.
+    p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
     testsupport::runOnFreshThread ([&] {
         testsupport::prepareLikeHost (p, rate, preparedBlock);
         testsupport::switchOffAudioDimming (p);
