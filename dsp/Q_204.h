@@ -49,6 +49,8 @@ public:
     void setSnapScale (double scale) noexcept;
 
     Q_216& getSaturator() noexcept { return *saturator; }
+    const GainRamp& getInputGain() const noexcept { return *inputGain; }
+    const GainRamp& getOutputGain() const noexcept { return *outputGain; }
     DryWetStage& getDryWet() noexcept { return *dryWet; }
     stk::BBDelay& getBBDelay (int channel) noexcept { return channel == 1 ? bbRight : bbLeft; }
     const stk::DelayL& getOffsetDelay (int channel) const noexcept
