@@ -27,24 +27,26 @@ void renderTogether (const std::vector<HostedPlugin*>& hosts, std::vector<juce::
     std::barrier step (static_cast<std::ptrdiff_t> (hosts.size()));
     std::vector<std::thread> threads;
     for (size_t h = 0; h < hosts.size(); ++h)
-        threads.emplace_back ([&, h] {
-            auto& buffer = *buffers[h];
-            for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        threads.emplace_back (
+            [&, h]
             {
-                step.arrive_and_wait();
-                const int n = std::min (blockSize, buffer.getNumSamples() - start);
-                juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-                hosts[h]->process (view);
-            }
-        });
+                auto& buffer = *buffers[h];
+                for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+                {
+                    step.arrive_and_wait();
+                    const int n = std::min (blockSize, buffer.getNumSamples() - start);
+                    juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                                    n);
+                    hosts[h]->process (view);
+                }
+            });
     for (auto& t : threads)
         t.join();
 }
 
 // A stereo test signal: a sine on the left and the same sine a little later on
 // the right, plus optional noise, at the given peak level.
-juce::AudioBuffer<double> signal (int channels, double seconds, double frequency, double amplitude,
-                                  double noise = 0.0)
+juce::AudioBuffer<double> signal (int channels, double seconds, double frequency, double amplitude, double noise = 0.0)
 {
     const auto n = static_cast<int> (seconds * rate);
     juce::AudioBuffer<double> b (channels, n);
@@ -89,7 +91,10 @@ void prepareAll (const std::vector<HostedPlugin*>& hosts)
 
 // Parameter changes from this thread reach the processors at once; tape switches
 // fade the output down and up first, in ten 30 ms timer steps on this thread.
-void waitForTheDimmingFade() { testhost::pumpMessages (900); }
+void waitForTheDimmingFade()
+{
+    testhost::pumpMessages (900);
+}
 
 double rms (const juce::AudioBuffer<double>& b, int from)
 {
@@ -101,7 +106,10 @@ double rms (const juce::AudioBuffer<double>& b, int from)
     return count > 0 ? std::sqrt (sum / static_cast<double> (count)) : 0.0;
 }
 
-double decibels (double x) { return x > 0.0 ? 20.0 * std::log10 (x) : -400.0; }
+double decibels (double x)
+{
+    return x > 0.0 ? 20.0 * std::log10 (x) : -400.0;
+}
 
 // a - b, sample by sample.
 juce::AudioBuffer<double> difference (const juce::AudioBuffer<double>& a, const juce::AudioBuffer<double>& b)
@@ -170,7 +178,8 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
     // saturation layer about 90 dB below the signal, the side high-pass, the limiter
     // back at 0 dB) change next to nothing: the output is the input times both gains,
     // with the layer's faint trace left in it.
-    auto expectGainsOnly = [&] (const char* when) {
+    auto expectGainsOnly = [&] (const char* when)
+    {
         const auto input = signal (2, 0.5, 1000.0, amplitude);
         auto output = input;
         renderTogether ({ &host }, { &output });
@@ -201,8 +210,8 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
         const auto input = signal (2, 0.5, frequency, amplitude);
         auto output = input;
         renderTogether ({ &host }, { &output });
-        const double lift = decibels (amplitudeAt (output, frequency, skip))
-                            - decibels (gain * amplitudeAt (input, frequency, skip));
+        const double lift =
+            decibels (amplitudeAt (output, frequency, skip)) - decibels (gain * amplitudeAt (input, frequency, skip));
         EXPECT_GE (lift, lowestDb) << frequency;
         EXPECT_LE (lift, highestDb) << frequency;
     }
@@ -239,7 +248,8 @@ TEST (HostChain, ShelfPositionPutsTheShelvesBeforeOrAfterTheTape)
     // After the tape (SHLF Pos SW 0) the shelf is the last filter before the gains,
     // so its lift is the same at any level; before the tape (1) the lifted signal
     // drives the bands, the saturation and the limiter, so the lift depends on the level.
-    auto liftAt = [] (bool preTape, double amplitude) {
+    auto liftAt = [] (bool preTape, double amplitude)
+    {
         HostedPlugin lifted (testhost::builtBundle(), rate, blockSize), flat (testhost::builtBundle(), rate, blockSize);
         EXPECT_TRUE (lifted.isLoaded() && flat.isLoaded());
         const std::vector<HostedPlugin*> both { &lifted, &flat };
@@ -278,7 +288,8 @@ TEST (HostChain, HissDimFollowsTheHostTransport)
     waitForTheDimmingFade();
 
     // The hiss is what one instance adds over the other.
-    auto hissLevel = [&] {
+    auto hissLevel = [&]
+    {
         auto a = signal (2, 0.1, 440.0, 0.1);
         auto b = a;
         renderTogether (both, { &a, &b });

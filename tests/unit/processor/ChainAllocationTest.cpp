@@ -34,50 +34,58 @@ struct HostCase
 
 const HostCase hostCases[] = {
     { "tape through with every stage the calibration switched on", false,
-      [] (PluginProcessor& p, TransportHead&) {
+      [] (PluginProcessor& p, TransportHead&)
+      {
           setParameter (p, ids::input, 6.0f);
           setParameter (p, ids::output, -3.0f);
           setParameter (p, ids::hiss, 100.0f);
           setParameter (p, ids::tapeMode, 1.0f);
       } },
     { "polarity flip on a busy tape", false,
-      [] (PluginProcessor& p, TransportHead&) {
+      [] (PluginProcessor& p, TransportHead&)
+      {
           setParameter (p, ids::polarity, 1.0f);
           setParameter (p, ids::delaySwitch, 1.0f);
           setParameter (p, ids::hiss, 40.0f);
           setParameter (p, ids::lofiSwitch, 1.0f);
       } },
     { "shelves before the tape", false,
-      [] (PluginProcessor& p, TransportHead&) {
+      [] (PluginProcessor& p, TransportHead&)
+      {
           setParameter (p, ids::shelfPosition, 1.0f);
           setParameter (p, ids::lowShelfGain, 10.0f);
       } },
     { "shelves after the tape", false,
-      [] (PluginProcessor& p, TransportHead&) {
+      [] (PluginProcessor& p, TransportHead&)
+      {
           setParameter (p, ids::shelfPosition, 0.0f);
           setParameter (p, ids::highShelfGain, -10.0f);
       } },
     { "Hiss Dim with the host playing", false,
-      [] (PluginProcessor& p, TransportHead& head) {
+      [] (PluginProcessor& p, TransportHead& head)
+      {
           globalHissDim.store (1.0f);
           head.playing = true;
           setParameter (p, ids::hiss, 50.0f);
       } },
     { "Hiss Dim with the host stopped", false,
-      [] (PluginProcessor& p, TransportHead& head) {
+      [] (PluginProcessor& p, TransportHead& head)
+      {
           globalHissDim.store (1.0f);
           head.playing = false;
           setParameter (p, ids::hiss, 50.0f);
       } },
     { "offline rendering during a dimming fade", false,
-      [] (PluginProcessor& p, TransportHead&) {
+      [] (PluginProcessor& p, TransportHead&)
+      {
           p.parameterChanged (ids::audioDimming, 1.0f);
           setParameter (p, ids::tapeFormula, 1.0f);
           p.timerCallback (15); // one step down the fade
           p.setNonRealtime (true);
       } },
     { "mono bus", true,
-      [] (PluginProcessor& p, TransportHead&) {
+      [] (PluginProcessor& p, TransportHead&)
+      {
           setParameter (p, ids::stageFocus, 0.0f);
           setParameter (p, ids::delaySwitch, 1.0f);
       } },

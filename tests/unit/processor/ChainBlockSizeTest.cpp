@@ -30,32 +30,36 @@ Render render (int preparedBlock, const std::vector<int>& blockSizes, bool busy,
     PluginProcessor p;
     // The engine's drift follows the wall clock: both runs hold it still.
     p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
-    testsupport::runOnFreshThread ([&] {
-        testsupport::prepareLikeHost (p, rate, preparedBlock);
-        testsupport::switchOffAudioDimming (p);
-        if (busy)
+    testsupport::runOnFreshThread (
+        [&]
         {
-            setParameter (p, ids::delaySwitch, 1.0f);
-            setParameter (p, ids::lofiSwitch, 1.0f);
-            setParameter (p, ids::tapeSpeed, 1.0f);
-        }
-    });
+            testsupport::prepareLikeHost (p, rate, preparedBlock);
+            testsupport::switchOffAudioDimming (p);
+            if (busy)
+            {
+                setParameter (p, ids::delaySwitch, 1.0f);
+                setParameter (p, ids::lofiSwitch, 1.0f);
+                setParameter (p, ids::tapeSpeed, 1.0f);
+            }
+        });
 
     const auto total = static_cast<int> (seconds * rate);
     auto signal = testsupport::makeSine<double> (2, total, 100.0, rate, std::pow (10.0, -12.0 / 20.0));
-    testsupport::runOnFreshThread ([&] {
-        juce::MidiBuffer midi;
-        AllocationCounter allocations;
-        size_t next = 0;
-        for (int start = 0; start < total;)
+    testsupport::runOnFreshThread (
+        [&]
         {
-            const int n = std::min (blockSizes[next++ % blockSizes.size()], total - start);
-            juce::AudioBuffer<double> view (signal.getArrayOfWritePointers(), 2, start, n);
-            p.processBlock (view, midi);
-            start += n;
-        }
-        out.allocations = allocations.count();
-    });
+            juce::MidiBuffer midi;
+            AllocationCounter allocations;
+            size_t next = 0;
+            for (int start = 0; start < total;)
+            {
+                const int n = std::min (blockSizes[next++ % blockSizes.size()], total - start);
+                juce::AudioBuffer<double> view (signal.getArrayOfWritePointers(), 2, start, n);
+                p.processBlock (view, midi);
+                start += n;
+            }
+            out.allocations = allocations.count();
+        });
 
     out.left.assign (signal.getReadPointer (0), signal.getReadPointer (0) + total);
     out.right.assign (signal.getReadPointer (1), signal.getReadPointer (1) + total);

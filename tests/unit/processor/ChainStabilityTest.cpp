@@ -35,6 +35,7 @@ struct StabilityCase
 
 // Together the rows put each switch in both states, run DLY SW with feedback 0 and
 // 100, and use every rate and every block size at least once.
+// clang-format off
 const StabilityCase stabilityCases[] = {
     // name                     tape  formula speed  dly  fb     mode  flange hiss   lofi  rate      block float decay
     { "On456_15_Plain",         true,  0.0f, 0.0f, false, 0.0f,  1.0f, false, 0.0f,  false, 44100.0,  512, false, true },
@@ -62,8 +63,12 @@ const StabilityCase stabilityCases[] = {
     { "On900_15_Delay",         true,  1.0f, 0.0f, true,  0.0f,  0.0f, false, 0.0f,  false, 192000.0,  17, true, false },
     { "On456_30_Fb100",         true,  0.0f, 1.0f, true, 100.0f, 1.0f, false, 0.0f,  false, 48000.0,  512, false, false },
 };
+// clang-format on
 
-bool runningUnderSanitizers() { return !AllocationCounter::isActive(); }
+bool runningUnderSanitizers()
+{
+    return !AllocationCounter::isActive();
+}
 
 enum class Signal
 {
@@ -83,8 +88,7 @@ struct SignalSource
     double phase = 0.0;
     juce::Random random { 0x5eed };
 
-    template <typename Sample>
-    void fill (juce::AudioBuffer<Sample>& buffer, int numSamples, double seconds)
+    template <typename Sample> void fill (juce::AudioBuffer<Sample>& buffer, int numSamples, double seconds)
     {
         const double twoPi = juce::MathConstants<double>::twoPi;
         const double top = std::min (20000.0, 0.45 * rate);
@@ -93,30 +97,30 @@ struct SignalSource
             double l = 0.0, r = 0.0;
             switch (signal)
             {
-                case Signal::silence: break;
-                case Signal::sweep:
-                {
-                    // Exponential sweep from 20 Hz to the top over the signal's length, at -12 dBFS.
-                    const double t = static_cast<double> (position) / rate;
-                    const double f = 20.0 * std::pow (top / 20.0, t / seconds);
-                    phase += twoPi * f / rate;
-                    if (phase > twoPi)
-                        phase -= twoPi;
-                    l = r = 0.25118864315 * std::sin (phase);
-                    break;
-                }
-                case Signal::noise:
-                    l = random.nextDouble() * 2.0 - 1.0;
-                    r = random.nextDouble() * 2.0 - 1.0;
-                    break;
-                case Signal::square:
-                {
-                    // 110 Hz at full scale, the right channel a quarter period late.
-                    const long period = static_cast<long> (rate / 110.0);
-                    l = (position % period) < period / 2 ? 1.0 : -1.0;
-                    r = ((position + period / 4) % period) < period / 2 ? 1.0 : -1.0;
-                    break;
-                }
+            case Signal::silence: break;
+            case Signal::sweep:
+            {
+                // Exponential sweep from 20 Hz to the top over the signal's length, at -12 dBFS.
+                const double t = static_cast<double> (position) / rate;
+                const double f = 20.0 * std::pow (top / 20.0, t / seconds);
+                phase += twoPi * f / rate;
+                if (phase > twoPi)
+                    phase -= twoPi;
+                l = r = 0.25118864315 * std::sin (phase);
+                break;
+            }
+            case Signal::noise:
+                l = random.nextDouble() * 2.0 - 1.0;
+                r = random.nextDouble() * 2.0 - 1.0;
+                break;
+            case Signal::square:
+            {
+                // 110 Hz at full scale, the right channel a quarter period late.
+                const long period = static_cast<long> (rate / 110.0);
+                l = (position % period) < period / 2 ? 1.0 : -1.0;
+                r = ((position + period / 4) % period) < period / 2 ? 1.0 : -1.0;
+                break;
+            }
             }
             buffer.setSample (0, i, static_cast<Sample> (l));
             buffer.setSample (1, i, static_cast<Sample> (r));
@@ -135,10 +139,10 @@ const char* signalName (Signal s)
 {
     switch (s)
     {
-        case Signal::silence: return "silence";
-        case Signal::sweep: return "sweep";
-        case Signal::noise: return "noise";
-        case Signal::square: return "square";
+    case Signal::silence: return "silence";
+    case Signal::sweep: return "sweep";
+    case Signal::noise: return "noise";
+    case Signal::square: return "square";
     }
     return "?";
 }
@@ -148,7 +152,10 @@ class Runner
 {
 public:
     Runner (PluginProcessor& processor, const StabilityCase& c)
-        : p (processor), block (c.block), floatPath (c.floatPath), source { c.rate }
+        : p (processor),
+          block (c.block),
+          floatPath (c.floatPath),
+          source { c.rate }
     {
         doubleBlock.setSize (2, block);
         floatBlock.setSize (2, block);
@@ -293,8 +300,8 @@ TEST_P (ChainStability, OutputStaysFiniteBoundedAndDiesAway)
             allocations += counter.count();
         }
         EXPECT_TRUE (figures.finite) << signalName (signal);
-        EXPECT_LE (figures.peak, ceiling) << signalName (signal) << ": " << testsupport::toDecibels (figures.peak)
-                                          << " dBFS";
+        EXPECT_LE (figures.peak, ceiling)
+            << signalName (signal) << ": " << testsupport::toDecibels (figures.peak) << " dBFS";
     }
 
     if (c.checkDecay)
@@ -318,13 +325,13 @@ TEST_P (ChainStability, OutputStaysFiniteBoundedAndDiesAway)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ChainStability, testing::ValuesIn (stabilityCases),
-                          [] (const testing::TestParamInfo<StabilityCase>& row) {
-                              return std::string (row.param.name);
-                          });
+                          [] (const testing::TestParamInfo<StabilityCase>& row)
+                          { return std::string (row.param.name); });
 
 TEST (ChainStabilityTable, CoversEverySwitchStateRateAndBlockSize)
 {
-    auto covers = [] (auto predicate) {
+    auto covers = [] (auto predicate)
+    {
         for (const auto& c : stabilityCases)
             if (predicate (c))
                 return true;

@@ -60,7 +60,10 @@ double changeBetween (PluginProcessor& p, ChainStage before, ChainStage after)
     return largest;
 }
 
-float gainOf (float dB) { return std::pow (10.0f, dB / 20.0f); }
+float gainOf (float dB)
+{
+    return std::pow (10.0f, dB / 20.0f);
+}
 
 // One row of the parameter-change table: a setup that makes its effect visible, the
 // change itself, and what it did to the processor's objects.
@@ -75,10 +78,10 @@ struct Row
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
-        { ids::infoDump, 1.0f, nullptr,
-          [] (PluginProcessor& p) { EXPECT_EQ (p.getSettingValues().get (100), 1.0f); } },
+        { ids::infoDump, 1.0f, nullptr, [] (PluginProcessor& p) { EXPECT_EQ (p.getSettingValues().get (100), 1.0f); } },
         { ids::bypass, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               // The block comes out as the input, 52 samples late.
               juce::AudioBuffer<double> impulse (2, blockSize);
               impulse.clear();
@@ -92,7 +95,8 @@ const std::vector<Row>& rows()
           [] (PluginProcessor& p) { EXPECT_TRUE (runs (stagesOfOneBlock (p), S::polarity)); } },
         // Stage Focus and Center SW shape the side gain the calibration derives.
         { ids::stageFocus, 0.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               processBlocks (p, 1);
               PluginProcessor reference;
               testsupport::prepareLikeHost (reference, rate, blockSize);
@@ -100,7 +104,8 @@ const std::vector<Row>& rows()
               EXPECT_NE (p.getSettingValues().get (197), reference.getSettingValues().get (197));
           } },
         { ids::centerSwitch, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               processBlocks (p, 1);
               PluginProcessor reference;
               testsupport::prepareLikeHost (reference, rate, blockSize);
@@ -108,25 +113,29 @@ const std::vector<Row>& rows()
               EXPECT_NE (p.getSettingValues().get (197), reference.getSettingValues().get (197));
           } },
         { ids::modulationSwitch, 0.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_TRUE (p.getModulationUnit1().isBypassed());
               EXPECT_TRUE (p.getModulationUnit2().isBypassed());
               EXPECT_EQ (p.getLatencySamples(), 0);
           } },
         { ids::delaySwitch, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_TRUE (runs (stagesOfOneBlock (p), S::tapeDelay1));
               EXPECT_EQ (p.getLatencySamples(), 52);
           } },
         { ids::delayRate, 2.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay (0).getDelayTime(), 0.0625); } },
         { ids::delayFeedback, 100.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.7f);
               EXPECT_EQ (p.getTapeDelay1().getBBDelay (1).getFeedback(), static_cast<double> (0.7f) * 0.25);
           } },
         { ids::delayOffset, 5.0f, nullptr,
-          [] (PluginProcessor& p) { EXPECT_NEAR (p.getTapeDelay1().getOffsetDelay (0).getDelayTarget(), 2400.0, 1e-3); } },
+          [] (PluginProcessor& p)
+          { EXPECT_NEAR (p.getTapeDelay1().getOffsetDelay (0).getDelayTarget(), 2400.0, 1e-3); } },
         { ids::delayBlend, 30.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_NEAR (p.getTapeDelay1().getBlendTarget(), 0.3, 1e-7); } },
         { ids::delayLowPass, 12000.0f, nullptr,
@@ -134,24 +143,29 @@ const std::vector<Row>& rows()
         { ids::delayHighPass, 100.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getHighPassFrequency(), 100.0); } },
         { ids::input, 6.0f, nullptr,
-          [] (PluginProcessor& p) { EXPECT_FLOAT_EQ (static_cast<float> (p.getInputGain().getTarget()), gainOf (6.0f)); } },
+          [] (PluginProcessor& p)
+          { EXPECT_FLOAT_EQ (static_cast<float> (p.getInputGain().getTarget()), gainOf (6.0f)); } },
         { ids::output, -6.0f, nullptr,
-          [] (PluginProcessor& p) { EXPECT_FLOAT_EQ (static_cast<float> (p.getOutputGain().getTarget()), gainOf (-6.0f)); } },
+          [] (PluginProcessor& p)
+          { EXPECT_FLOAT_EQ (static_cast<float> (p.getOutputGain().getTarget()), gainOf (-6.0f)); } },
         { ids::hiss, 40.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().get (196), 40.0f);
               EXPECT_TRUE (runs (stagesOfOneBlock (p), S::hiss));
               EXPECT_EQ (p.getHiss().getLevel(), globalHissDim.load() == 0.0f ? 40.0 : 0.0);
           } },
         { ids::hissDim, 1.0f, nullptr, [] (PluginProcessor&) { EXPECT_EQ (globalHissDim.load(), 1.0f); } },
         { ids::shelfPosition, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               const auto stages = stagesOfOneBlock (p);
               EXPECT_TRUE (runs (stages, S::preShelves));
               EXPECT_FALSE (runs (stages, S::postShelves));
           } },
         { ids::lowShelfSwitch, 0.0f,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               p.parameterChanged (ids::lowShelfGain, 10.0f);
               p.parameterChanged (ids::highShelfSwitch, 0.0f);
               processBlocks (p, 4); // the shelf glides to its gain
@@ -161,7 +175,8 @@ const std::vector<Row>& rows()
         { ids::lowShelfGain, 10.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_FLOAT_EQ (p.getLowShelfFilter().getGain (1), gainOf (6.0f)); } },
         { ids::highShelfSwitch, 0.0f,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               p.parameterChanged (ids::highShelfGain, -10.0f);
               p.parameterChanged (ids::lowShelfSwitch, 0.0f);
               processBlocks (p, 4);
@@ -171,42 +186,49 @@ const std::vector<Row>& rows()
         { ids::highShelfGain, -10.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_FLOAT_EQ (p.getHighShelfFilter().getGain (0), gainOf (-6.9f)); } },
         { ids::tapeSpeed, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().getInt (SettingSlots::tapeSpeedSlot), 1);
               EXPECT_FLOAT_EQ (static_cast<float> (p.getSpeedGainIn().getTarget()), std::pow (10.0f, -0.45f));
           } },
         { ids::tapeFormula, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().getInt (SettingSlots::tapeFormulaSlot), 1);
               EXPECT_FALSE (runs (stagesOfOneBlock (p), S::speedGainIn));
           } },
         { ids::tapeMode, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().getInt (SettingSlots::tapeModeSlot), 1);
               EXPECT_FALSE (runs (stagesOfOneBlock (p), S::bands));
           } },
         { ids::lofiSwitch, 1.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_TRUE (runs (stagesOfOneBlock (p), S::lofi)); } },
         { ids::lofiRange, 10.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_DOUBLE_EQ (p.getLofiLowShelf().getFrequency(), 1000.0);
               EXPECT_DOUBLE_EQ (p.getLofiHighShelf().getFrequency(), 5000.0);
           } },
         { ids::audioDimming, 1.0f, nullptr, [] (PluginProcessor& p) { EXPECT_EQ (p.getAudioDimming(), 1.0f); } },
         { ids::biasLowSwitch, 0.0f,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               // A tone amount as the calibration sets it, and Bias LO at -2, which
               // raises the amount by 62.7 %.
               p.getSettingValues().set (190, 39.0f);
               p.parameterChanged (ids::biasLow, -2.0f);
               EXPECT_NEAR (p.getToneBlock (1).getGainOffsetDb(), -39.0f * 1.627f / 20.0f, 1.0e-4);
           },
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_NEAR (p.getToneBlock (1).getGainOffsetDb(), -39.0f / 20.0f, 1.0e-4);
               EXPECT_FALSE (runs (stagesOfOneBlock (p), S::biasLow));
           } },
         { ids::biasLow, 10.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().get (217), 10.0f);
               EXPECT_FLOAT_EQ (p.getBiasLowFilter (0).getGain (0), gainOf (1.0f));
               EXPECT_FLOAT_EQ (p.getBiasLowFilter (1).getGain (1), gainOf (1.5f));
@@ -214,14 +236,16 @@ const std::vector<Row>& rows()
         { ids::biasHighSwitch, 0.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_FALSE (runs (stagesOfOneBlock (p), S::biasHigh)); } },
         { ids::biasHigh, -10.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().get (220), -10.0f);
               EXPECT_FLOAT_EQ (p.getBiasHighFilter (0).getGain (0), gainOf (-1.5f));
               EXPECT_FLOAT_EQ (p.getBiasHighFilter (1).getGain (1), gainOf (-1.5f));
           } },
         // Mod. Mode picks the unit that runs; the other one's delay lines stand still.
         { ids::modulationMode, 0.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               const double slow = p.getModulationUnit1().getLeftLine().getCurrentDelay();
               const double wide = p.getModulationUnit2().getLeftLine().getCurrentDelay();
               processBlocks (p, 2);
@@ -229,17 +253,20 @@ const std::vector<Row>& rows()
               EXPECT_NE (p.getModulationUnit2().getLeftLine().getCurrentDelay(), wide);
           } },
         { ids::wow, 40.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().get (224), 40.0f);
               EXPECT_EQ (p.getModulationUnit2().getDepthPercent(), 40.0f);
           } },
         { ids::flutter, 60.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getSettingValues().get (226), 60.0f);
               EXPECT_EQ (p.getModulationUnit2().getRatePercent(), 60.0f);
           } },
         { ids::flange, 1.0f, nullptr,
-          [] (PluginProcessor& p) {
+          [] (PluginProcessor& p)
+          {
               EXPECT_EQ (p.getModulationUnit1().getMix(), 0.5);
               EXPECT_EQ (p.getModulationUnit2().getMix(), 0.5);
               EXPECT_EQ (p.getLatencySamples(), 0);
@@ -297,10 +324,12 @@ TEST (WiringAudit, EveryPreparationStepReachesItsObjects)
     p.getSettingValues().set (192, -2.5f);
     p.getLimiter().releaseMs = 80.0;
     globalColorblindMode.store (5.0f);
-    p.getParameterTree().getParameter (ids::input)->setValueNotifyingHost (
-        p.getParameterTree().getParameter (ids::input)->convertTo0to1 (3.0f));
-    p.getParameterTree().getParameter (ids::lowShelfGain)->setValueNotifyingHost (
-        p.getParameterTree().getParameter (ids::lowShelfGain)->convertTo0to1 (10.0f));
+    p.getParameterTree()
+        .getParameter (ids::input)
+        ->setValueNotifyingHost (p.getParameterTree().getParameter (ids::input)->convertTo0to1 (3.0f));
+    p.getParameterTree()
+        .getParameter (ids::lowShelfGain)
+        ->setValueNotifyingHost (p.getParameterTree().getParameter (ids::lowShelfGain)->convertTo0to1 (10.0f));
     p.getLowShelfFilter().setGain (0.3f);
 
     p.releaseResources();
@@ -410,9 +439,9 @@ TEST (WiringAudit, EveryPreparationStepReachesItsObjects)
     {
         StereoFilter& filter;
         float frequency, q;
-    } shelves[] = { { p.getLowShelfFilter(), 65.406f, 0.15f },    { p.getHighShelfFilter(), 2637.02f, 0.6f },
-                    { p.getOutputShelf(), 2637.02f, 0.6f },       { p.getBiasLowFilter (0), 150.0f, 0.5f },
-                    { p.getBiasLowFilter (1), 80.0f, 0.4f },      { p.getBiasHighFilter (0), 8000.0f, 0.4f },
+    } shelves[] = { { p.getLowShelfFilter(), 65.406f, 0.15f },  { p.getHighShelfFilter(), 2637.02f, 0.6f },
+                    { p.getOutputShelf(), 2637.02f, 0.6f },     { p.getBiasLowFilter (0), 150.0f, 0.5f },
+                    { p.getBiasLowFilter (1), 80.0f, 0.4f },    { p.getBiasHighFilter (0), 8000.0f, 0.4f },
                     { p.getBiasHighFilter (1), 12000.0f, 0.4f } };
     for (const auto& s : shelves)
     {
