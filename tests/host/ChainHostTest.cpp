@@ -19,8 +19,8 @@ constexpr int blockSize = 512;
 // its own new audio thread and the threads stepping block by block together. The
 // tape model's random sources are per thread, so each render starts them alike.
 // Its drift also follows the wall clock (at most every 30 ms): a comparison renders
-// one short stretch right after the instances sat idle, so the drift moves in the
-// first block of both and not again before the stretch ends.
+// one short stretch, a few milliseconds of work, right after the instances sat idle,
+// so the drift moves in the first block of both and not again before the stretch ends.
 void renderTogether (const std::vector<HostedPlugin*>& hosts, std::vector<juce::AudioBuffer<double>*> buffers)
 {
     jassert (hosts.size() == buffers.size());
@@ -233,7 +233,7 @@ TEST (HostChain, PolarityFlipGivesTheExactNegative)
     setSwitch (flipped, "qx_r573_pol_btn", true);
     waitForTheDimmingFade();
 
-    auto a = signal (2, 0.1, 220.0, 0.3, 0.05);
+    auto a = signal (2, 0.045, 220.0, 0.3, 0.05);
     auto b = a;
     renderTogether (both, { &a, &b });
     ASSERT_GT (b.getMagnitude (0, b.getNumSamples()), 0.05);
@@ -290,11 +290,11 @@ TEST (HostChain, HissDimFollowsTheHostTransport)
     // The hiss is what one instance adds over the other.
     auto hissLevel = [&]
     {
-        auto a = signal (2, 0.1, 440.0, 0.1);
+        testhost::pumpMessages (40);
+        auto a = signal (2, 0.06, 440.0, 0.1);
         auto b = a;
         renderTogether (both, { &a, &b });
-        testhost::pumpMessages (50);
-        return decibels (rms (difference (a, b), static_cast<int> (0.02 * rate)));
+        return decibels (rms (difference (a, b), static_cast<int> (0.01 * rate)));
     };
 
     transport.playing = false;
@@ -332,7 +332,7 @@ TEST (HostChain, OfflineRenderingIsNotDimmed)
     double ratio = 1.0;
     for (int attempt = 0; attempt < 40 && ratio > 0.95; ++attempt)
     {
-        testhost::pumpMessages (5);
+        testhost::pumpMessages (35);
         auto a = signal (2, 0.02, 440.0, 0.25);
         auto b = a;
         renderTogether (both, { &a, &b });
@@ -345,7 +345,8 @@ TEST (HostChain, OfflineRenderingIsNotDimmed)
 
     for (auto* h : both)
         h->setNonRealtime (true);
-    auto a = signal (2, 0.05, 440.0, 0.25);
+    testhost::pumpMessages (35);
+    auto a = signal (2, 0.03, 440.0, 0.25);
     auto b = a;
     renderTogether (both, { &a, &b });
     for (int c = 0; c < 2; ++c)
@@ -375,7 +376,7 @@ TEST (HostChain, MonoLayoutNeverRunsTheWidthStage)
         setText (wide, "qx_r573_widener_sldr", "2");
         waitForTheDimmingFade();
 
-        auto a = signal (channels, 0.1, 330.0, 0.3, 0.02);
+        auto a = signal (channels, 0.05, 330.0, 0.3, 0.02);
         auto b = a;
         renderTogether (both, { &a, &b });
         bool allFinite = true;
