@@ -15,6 +15,10 @@ int DryWetStage::rampLengthFor (double sampleRate) noexcept
 
 void DryWetStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    // Start from an empty buffer: the constructor's storage for 2 x 4096 counts a few
+    // bytes less than setSize asks for that size, so with a 4096-sample maximum the
+    // first full block after a shorter one would reallocate on the audio thread.
+    wetBuffer = juce::AudioBuffer<double>();
     wetBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize), false, true,
                        false);
     wetBuffer.clear();

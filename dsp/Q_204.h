@@ -52,6 +52,8 @@ public:
     void setSnapScale (double scale) noexcept;
 
     Q_216& getSaturator() noexcept { return *saturator; }
+    const GainRamp& getInputGain() const noexcept { return *inputGain; }
+    const GainRamp& getOutputGain() const noexcept { return *outputGain; }
     DryWetStage& getDryWet() noexcept { return *dryWet; }
     stk::StereoBBDelay& getBBDelay() noexcept { return bb; }
     const stk::DelayL& getOffsetDelay (int channel) const noexcept

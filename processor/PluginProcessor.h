@@ -158,6 +158,7 @@ public:
     HissGenerator& getHiss() noexcept { return hiss; }
     Q_204& getTapeDelay1() noexcept { return *tapeDelay1; }
     Q_204& getTapeDelay2() noexcept { return *tapeDelay2; }
+    DryWetStage& getDryWetStage() noexcept { return *dryWetStage; }
     int getParameterStateEntry (int index) const noexcept
     {
         return parameterStates[static_cast<size_t> (index)].load();

@@ -2,14 +2,18 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
     // The plug-in's preset folder goes to a fresh temporary folder, never the user's.
-    const auto tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("r573-host-tests-", "", false);
+    // A name no other test process picks: ctest runs many of them at once, and
+    // getNonexistentChildFile would hand two of them the same folder.
+    const auto tempRoot =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("r573-host-tests-" + juce::String (getpid()) + "-" + juce::Uuid().toDashedString());
     tempRoot.createDirectory();
     setenv ("R573_DOCUMENTS_DIR", tempRoot.getFullPathName().toRawUTF8(), 1);
 

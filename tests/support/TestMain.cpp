@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // Every test process gets a message manager (timers, async updates) and a fresh
 // documents folder, so no test ever touches the user's real preset folder.
@@ -9,8 +10,11 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    const auto tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("r573-tests-", "", false);
+    // A name no other test process picks: ctest runs many of them at once, and
+    // getNonexistentChildFile would hand two of them the same folder.
+    const auto tempRoot =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("r573-tests-" + juce::String (getpid()) + "-" + juce::Uuid().toDashedString());
     tempRoot.createDirectory();
     setenv ("R573_DOCUMENTS_DIR", tempRoot.getFullPathName().toRawUTF8(), 1);
 

@@ -277,6 +277,8 @@ TEST (Processor, FloatAndDoubleGiveTheSameOutput)
     std::vector<float> viaFloat, viaDouble;
     testsupport::runOnFreshThread ([&] {
         PluginProcessor p;
+        // The engine's drift follows the wall clock; a slow run must not see it move.
+        p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
         prepareLikeHost (p, 48000.0, size);
         juce::MidiBuffer midi;
         for (int b = 0; b < blocks; ++b)
@@ -289,6 +291,8 @@ TEST (Processor, FloatAndDoubleGiveTheSameOutput)
     });
     testsupport::runOnFreshThread ([&] {
         PluginProcessor p;
+        // The engine's drift follows the wall clock; a slow run must not see it move.
+        p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
         prepareLikeHost (p, 48000.0, size);
         juce::MidiBuffer midi;
         for (int b = 0; b < blocks; ++b)
