@@ -126,12 +126,12 @@ const std::vector<Row>& rows()
               EXPECT_EQ (p.getLatencySamples(), 52);
           } },
         { ids::delayRate, 2.0f, nullptr,
-          [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay (0).getDelayTime(), 0.0625); } },
+          [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay().getDelayTime(), 0.0625); } },
         { ids::delayFeedback, 100.0f, nullptr,
           [] (PluginProcessor& p)
           {
               EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.7f);
-              EXPECT_EQ (p.getTapeDelay1().getBBDelay (1).getFeedback(), static_cast<double> (0.7f) * 0.25);
+              EXPECT_EQ (p.getTapeDelay1().getBBDelay().getFeedback(), static_cast<double> (0.7f) * 0.25);
           } },
         { ids::delayOffset, 5.0f, nullptr,
           [] (PluginProcessor& p)
