@@ -75,3 +75,30 @@ TEST (FixedIir, DefaultsPassTheInputThrough)
     for (double x : { 0.75, -0.25, 0.0, 1.0 })
         EXPECT_EQ (filter.tick (x), x);
 }
+
+TEST (FixedIir, EachLaneOfAPairIsTheOneChannelFilter)
+{
+    const std::array<double, 6> b { 0.0005151601331843709, 0.030418215224448347, 0.06752981661722374,
+                                    0.04770540623300939,   0.01033396947561468,  1.106873510238544e-05 };
+    const std::array<double, 6> a { 2.0, -1.2660061813336676, -2.329132861828404,
+                                    1.5305901721557454, 0.6755225550251352, -0.2979441697374153 };
+    stk::FixedIir<6, 6> left, right;
+    stk::FixedIir<6, 6, stk::LanePair> both;
+    for (auto* f : { &left, &right })
+        f->setCoefficients (b, a);
+    both.setCoefficients (b, a);
+    EXPECT_EQ (both.getNumerator(), left.getNumerator());
+    EXPECT_EQ (both.getDenominator(), left.getDenominator());
+
+    juce::Random r (4);
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double x = i % 300 < 20 ? -0.0 : r.nextDouble() * 2.0 - 1.0;
+        const double y = i % 5 == 0 ? 1.0e3 : r.nextDouble() - 0.5;
+        const auto out = both.tick (stk::LanePair { x, y });
+        const double l = left.tick (x), rr = right.tick (y);
+        ASSERT_EQ (std::signbit (out[0]), std::signbit (l)) << i;
+        ASSERT_EQ (out[0], l) << i;
+        ASSERT_EQ (out[1], rr) << i;
+    }
+}
