@@ -3,7 +3,8 @@
 #include <cmath>
 
 template <typename SampleType>
-API5500<SampleType>::API5500 (const juce::String& sectionName) : name (sectionName)
+API5500<SampleType>::API5500 (const juce::String& sectionName)
+    : name (sectionName)
 {
     gain.reset (rampSteps);
     gain.setCurrentAndTargetValue (0.0);
@@ -65,35 +66,28 @@ SampleType API5500<SampleType>::tick (size_t c, SampleType x, const Coefficients
     const double d = in * dry;
     switch (sectionType)
     {
-    case lowPass:
-        return static_cast<SampleType> (G * lp);
-    case highPass:
-        return static_cast<SampleType> (G * hp);
-    case lowShelf:
-        return static_cast<SampleType> (d + G * lp * k.R);
-    case highShelf:
-        return static_cast<SampleType> (d + G * hp * k.R);
-    case bandPass:
-        return static_cast<SampleType> (G * bp);
+    case lowPass: return static_cast<SampleType> (G * lp);
+    case highPass: return static_cast<SampleType> (G * hp);
+    case lowShelf: return static_cast<SampleType> (d + G * lp * k.R);
+    case highShelf: return static_cast<SampleType> (d + G * hp * k.R);
+    case bandPass: return static_cast<SampleType> (G * bp);
     default:
         // Cuts are three times gentler than boosts of the same size.
         return static_cast<SampleType> (G >= 0.0 ? d + G * bp * k.R : d + G * bp * k.R / 3.0);
     }
 }
 
-template <typename SampleType>
-SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexcept
+template <typename SampleType> SampleType API5500<SampleType>::processSample (int channel, SampleType x) noexcept
 {
     if (!enabled.load() || channel < 0 || static_cast<size_t> (channel) >= s1.size())
         return x;
 
-    const Coefficients k{g.load(), h.load(), R.load()};
+    const Coefficients k { g.load(), h.load(), R.load() };
     const double G = useSmoothedGain.load() ? gain.getCurrentValue() : plainGain.load();
     return tick (static_cast<size_t> (channel), x, k, G, dryGain.load(), type.load());
 }
 
-template <typename SampleType>
-void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
+template <typename SampleType> void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     if (!enabled.load())
@@ -104,7 +98,7 @@ void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) n
         return;
     }
 
-    const Coefficients k{g.load(), h.load(), R.load()};
+    const Coefficients k { g.load(), h.load(), R.load() };
     const bool followRamp = useSmoothedGain.load();
     const double fixedGain = plainGain.load();
     const double dry = dryGain.load();
@@ -122,7 +116,7 @@ void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) n
 
     const auto threshold = static_cast<SampleType> (1.0e-8f);
     for (int c = 0; c < channels; ++c)
-        for (auto* s : {&s1[static_cast<size_t> (c)], &s2[static_cast<size_t> (c)]})
+        for (auto* s : { &s1[static_cast<size_t> (c)], &s2[static_cast<size_t> (c)] })
             if (*s > -threshold && *s < threshold)
                 *s = SampleType (0);
 }

@@ -84,17 +84,17 @@ private:
     SampleType tick (size_t channel, SampleType x, const Coefficients& k, double G, double dry,
                      int sectionType) noexcept;
 
-    std::atomic<double> g{0.0}, h{0.0}, R{juce::MathConstants<double>::sqrt2};
+    std::atomic<double> g { 0.0 }, h { 0.0 }, R { juce::MathConstants<double>::sqrt2 };
     std::vector<SampleType> s1, s2;
     double sampleRate = 44100.0;
-    std::atomic<int> type{peak};
-    std::atomic<double> frequency{1000.0};
-    std::atomic<double> Q{0.5};
-    std::atomic<double> dryGain{1.0};
+    std::atomic<int> type { peak };
+    std::atomic<double> frequency { 1000.0 };
+    std::atomic<double> Q { 0.5 };
+    std::atomic<double> dryGain { 1.0 };
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> gain;
-    std::atomic<double> plainGain{1.0};
-    std::atomic<bool> enabled{true};
-    std::atomic<bool> useSmoothedGain{false};
+    std::atomic<double> plainGain { 1.0 };
+    std::atomic<bool> enabled { true };
+    std::atomic<bool> useSmoothedGain { false };
     int stepsPerFrame = 1;
     juce::String name;
 

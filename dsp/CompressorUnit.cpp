@@ -174,8 +174,7 @@ double CompressorUnit::processSample (int channel, double sideChain, double inpu
             // A lower knee edge under the detector's -100 dB floor uses the floor's inverse.
             const float inverseLo = gLo > 0.0f ? 1.0f / gLo : 100000.0f;
             if (!(static_cast<double> (gLo) > e))
-                g = std::pow (std::max (1.0, e * static_cast<double> (inverseLo)),
-                              static_cast<double> (share * slope));
+                g = std::pow (std::max (1.0, e * static_cast<double> (inverseLo)), static_cast<double> (share * slope));
         }
         else if (!(thresholdGain > e))
         {

@@ -8,7 +8,8 @@ class CrestFactorDetector
 public:
     CrestFactorDetector() = default;
     CrestFactorDetector (double maximumAttackSeconds, double maximumReleaseSeconds) noexcept
-        : maxAttack (maximumAttackSeconds), maxRelease (maximumReleaseSeconds)
+        : maxAttack (maximumAttackSeconds),
+          maxRelease (maximumReleaseSeconds)
     {
     }
 

@@ -76,7 +76,7 @@ public:
     float timeScale = 100.0f;
 
 private:
-    CrestFactorDetector crest{0.001, 1.0};
+    CrestFactorDetector crest { 0.001, 1.0 };
     std::vector<double> state;
     double sampleRate = 44100.0;
     double expFactor = -0.142;

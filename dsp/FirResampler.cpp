@@ -6,10 +6,9 @@ void FirResampler::prepare (const juce::dsp::ProcessSpec& newSpec)
     const int channels = static_cast<int> (spec.numChannels);
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
 
-    holdStates.assign (static_cast<size_t> (channels), HoldState{});
+    holdStates.assign (static_cast<size_t> (channels), HoldState {});
 
-    raisedBuffer.setSize (channels, static_cast<int> (static_cast<float> (maxBlock) * ratio), false, true,
-                          false);
+    raisedBuffer.setSize (channels, static_cast<int> (static_cast<float> (maxBlock) * ratio), false, true, false);
     raisedBuffer.clear();
     inputCopy.setSize (channels, maxBlock, false, true, false);
     inputCopy.clear();
@@ -36,17 +35,17 @@ void FirResampler::resetHoldStates (int count) noexcept
 {
     const int n = juce::jmin (count, static_cast<int> (holdStates.size()));
     for (int c = 0; c < n; ++c)
-        holdStates[static_cast<size_t> (c)] = HoldState{};
+        holdStates[static_cast<size_t> (c)] = HoldState {};
 }
 
 void FirResampler::raise (const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>& raised) noexcept
 {
-    const int channels = juce::jmin (input.getNumChannels(), raisedBuffer.getNumChannels(),
-                                     static_cast<int> (holdStates.size()));
+    const int channels =
+        juce::jmin (input.getNumChannels(), raisedBuffer.getNumChannels(), static_cast<int> (holdStates.size()));
     // Blocks longer than prepared are cut to what the work buffers hold.
     const int inputLength = juce::jmin (input.getNumSamples(), inputCopy.getNumSamples());
-    const int raisedLength = juce::jmin (static_cast<int> (static_cast<float> (inputLength) * ratio),
-                                         raisedBuffer.getNumSamples());
+    const int raisedLength =
+        juce::jmin (static_cast<int> (static_cast<float> (inputLength) * ratio), raisedBuffer.getNumSamples());
 
     for (int c = 0; c < channels; ++c)
     {

@@ -60,7 +60,7 @@ private:
     std::vector<HoldState> holdStates;
     juce::AudioBuffer<float> raisedBuffer;
     std::array<FirDecimator, 2> decimators;
-    juce::dsp::ProcessSpec spec{44100.0, 512, 1};
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 1 };
 
     // Single-precision copy of the input block, sized in prepare.
     juce::AudioBuffer<float> inputCopy;

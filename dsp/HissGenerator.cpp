@@ -23,18 +23,19 @@ struct ShapingStep
 // The tape-hiss spectrum, in processing order. The fifth step runs only while
 // the formula flag is set.
 const ShapingStep shapingSteps[HissGenerator::numShapingSteps] = {
-    {Shape::highShelf, 22000.0, 0.45, 1.035f},
-    {Shape::lowShelf, 19.546, 0.400005, 0.317f},
-    {Shape::peak, 160.53, static_cast<double> (0.2121001f), 1.0625f},
-    {Shape::peak, 5756.9, static_cast<double> (0.707f), 0.1695f},
-    {Shape::highShelf, 2000.0, static_cast<double> (0.707f), 0.15f},
+    { Shape::highShelf, 22000.0, 0.45, 1.035f },
+    { Shape::lowShelf, 19.546, 0.400005, 0.317f },
+    { Shape::peak, 160.53, static_cast<double> (0.2121001f), 1.0625f },
+    { Shape::peak, 5756.9, static_cast<double> (0.707f), 0.1695f },
+    { Shape::highShelf, 2000.0, static_cast<double> (0.707f), 0.15f },
 };
 } // namespace
 
 const float HissGenerator::noiseScale = std::pow (10.0f, -3.33f);
 const float HissGenerator::noiseLimit = std::pow (10.0f, -1.5f);
 
-HissGenerator::HissGenerator (stk::DSPHost& host) : noise{stk::Noise (host), stk::Noise (host)}
+HissGenerator::HissGenerator (stk::DSPHost& host)
+    : noise { stk::Noise (host), stk::Noise (host) }
 {
     // Pass-through steps until prepare designs the real ones.
     for (auto& c : stepCoefficients)

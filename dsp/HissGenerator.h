@@ -64,7 +64,7 @@ private:
     template <size_t channels, size_t steps>
     void shapeAndAdd (double* const* data, int start, int numSamples, double colour, double gain) noexcept;
 
-    juce::dsp::ProcessSpec spec{};
+    juce::dsp::ProcessSpec spec {};
     std::array<stk::Noise, 2> noise;
     std::array<juce::dsp::IIR::Coefficients<double>::Ptr, numShapingSteps> stepCoefficients;
     // The same coefficients as plain values, read by the audio loop.

@@ -25,7 +25,7 @@ private:
     void updateLevels() noexcept;
 
     double thresholdDb = 0.0;
-    juce::dsp::ProcessSpec spec{44100.0, 512, 2};
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     double kneeDb = 10.0;
     bool softKnee = true;
 

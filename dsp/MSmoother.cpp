@@ -12,7 +12,7 @@ void MSmoother::prepare (const juce::dsp::ProcessSpec& newSpec) noexcept
     if (newSpec.sampleRate > 0.0)
         spec = newSpec;
     else
-        spec = {spec.sampleRate, newSpec.maximumBlockSize, newSpec.numChannels};
+        spec = { spec.sampleRate, newSpec.maximumBlockSize, newSpec.numChannels };
     updateCoefficient();
 }
 

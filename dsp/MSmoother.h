@@ -46,7 +46,7 @@ public:
 private:
     void updateCoefficient() noexcept;
 
-    juce::dsp::ProcessSpec spec{44100.0, 256, 1};
+    juce::dsp::ProcessSpec spec { 44100.0, 256, 1 };
     double target = 0.0;
     double current = 0.0;
     double smoothing = 0.001;

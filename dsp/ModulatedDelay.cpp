@@ -13,7 +13,8 @@ double ModulatedDelay::sine (double x) noexcept
     return std::sin (x);
 }
 
-ModulatedDelay::ModulatedDelay() : lfo (&ModulatedDelay::sine)
+ModulatedDelay::ModulatedDelay()
+    : lfo (&ModulatedDelay::sine)
 {
     lfo.setFrequency (440.0, true);
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);

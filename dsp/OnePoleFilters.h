@@ -8,7 +8,9 @@ class OnePoleLP : public stk::DSPClient
 {
 public:
     explicit OnePoleLP (stk::DSPHost& owner, double coefficient = 0.0, double state = 0.0) noexcept
-        : stk::DSPClient (owner), a (coefficient), y (state)
+        : stk::DSPClient (owner),
+          a (coefficient),
+          y (state)
     {
     }
     ~OnePoleLP() override = default;
@@ -41,7 +43,8 @@ class OnePoleHP : public stk::DSPClient
 {
 public:
     explicit OnePoleHP (stk::DSPHost& owner, float coefficient = 0.0f) noexcept
-        : stk::DSPClient (owner), a (coefficient)
+        : stk::DSPClient (owner),
+          a (coefficient)
     {
     }
     ~OnePoleHP() override = default;

@@ -67,8 +67,7 @@ void PeakHolder::update (double x, int numSamples) noexcept
         released = false;
         holding = true;
         // The hold counts whole milliseconds.
-        holdRemaining =
-            static_cast<std::int64_t> (std::floor (std::trunc (holdMs) * spec.sampleRate / 1000.0));
+        holdRemaining = static_cast<std::int64_t> (std::floor (std::trunc (holdMs) * spec.sampleRate / 1000.0));
     }
     else if (released)
     {

@@ -42,14 +42,14 @@ private:
     void elapse (int numSamples) noexcept;
     void publish() noexcept { published.store (value.getCurrentValue(), std::memory_order_relaxed); }
 
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> value{0.0};
-    juce::dsp::ProcessSpec spec{44100.0, 256, 1};
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> value { 0.0 };
+    juce::dsp::ProcessSpec spec { 44100.0, 256, 1 };
     bool released = false;
     bool holding = false;
     std::int64_t holdRemaining = 0;
     float floorValue = 0.0f;
     float releaseMs = 1000.0f;
     float holdMs = 1000.0f;
-    std::atomic<bool> resetPending{false};
-    std::atomic<double> published{0.0};
+    std::atomic<bool> resetPending { false };
+    std::atomic<double> published { 0.0 };
 };

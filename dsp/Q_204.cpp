@@ -141,9 +141,8 @@ void Q_204::setDelayOffsets (float left, float right) noexcept
     offsetLeft = left;
     offsetRight = right;
     const double rate = spec.sampleRate;
-    const auto samples = [rate] (float offset) {
-        return juce::jmax (1.0, juce::jmin (rate, static_cast<double> (offset) * rate));
-    };
+    const auto samples = [rate] (float offset)
+    { return juce::jmax (1.0, juce::jmin (rate, static_cast<double> (offset) * rate)); };
     offsetDelayLeft.setDelayTarget (samples (left));
     offsetDelayRight.setDelayTarget (samples (right));
 }
@@ -197,8 +196,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     // (Running it, a processed sample that was not finite would have spoiled the mix.)
     // Its state is heard again only if the blend moves away from 0; the path then
     // runs again from where it stopped.
-    if (blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing()
-        && dryWet->isDryOnly())
+    if (blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing() && dryWet->isDryOnly())
         return;
 
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
@@ -214,8 +212,8 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     updateFilters();
 
     const int numSamples = buffer.getNumSamples();
-    const int channels = juce::jmin (buffer.getNumChannels(), work.getNumChannels(),
-                                     static_cast<int> (filterState.size()));
+    const int channels =
+        juce::jmin (buffer.getNumChannels(), work.getNumChannels(), static_cast<int> (filterState.size()));
     jassert (numSamples <= static_cast<int> (spec.maximumBlockSize));
 
     work.makeCopyOf (buffer, true);

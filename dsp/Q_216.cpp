@@ -29,7 +29,8 @@ const float Q_216::softClipGain = std::pow (10.0f, -0.2f);
 const float Q_216::nestedSineGain = std::pow (10.0f, 0.2f);
 
 Q_216::Q_216 (stk::DSPHost& host)
-    : dcBlockerLeft (host, 1.0, nestedSineOfZero()), dcBlockerRight (host, 1.0, nestedSineOfZero())
+    : dcBlockerLeft (host, 1.0, nestedSineOfZero()),
+      dcBlockerRight (host, 1.0, nestedSineOfZero())
 {
     driveLeft.setCurrentAndTargetValue (0.0);
     driveRight.setCurrentAndTargetValue (0.0);
@@ -74,7 +75,7 @@ void Q_216::prepare (const juce::dsp::ProcessSpec& spec)
     updateDcCoefficients();
 
     const auto rampLength = static_cast<int> (std::floor (sampleRate * 0.05));
-    for (auto* smoother : {&driveLeft, &driveRight})
+    for (auto* smoother : { &driveLeft, &driveRight })
     {
         smoother->reset (rampLength);
         smoother->setCurrentAndTargetValue (0.0);

@@ -73,10 +73,7 @@ public:
 
     bool isActive() const noexcept { return active; }
     int getPreparedSampleRate() const noexcept { return sampleRate; }
-    const OnePoleLP& getDcBlocker (int channel) const noexcept
-    {
-        return channel == 1 ? dcBlockerRight : dcBlockerLeft;
-    }
+    const OnePoleLP& getDcBlocker (int channel) const noexcept { return channel == 1 ? dcBlockerRight : dcBlockerLeft; }
     double getCurrentDrive (int channel) const noexcept
     {
         return channel == 1 ? driveRight.getCurrentValue() : driveLeft.getCurrentValue();

@@ -22,26 +22,29 @@ juce::uint32 systemClock()
 }
 
 // Colour-bank settings: amount, frequency, on and mode, per bank A to D.
-constexpr int bankAmountSetting[] = {15, 17, 25, 27};
-constexpr int bankFrequencySetting[] = {16, 18, 26, 28};
-constexpr int bankOnSetting[] = {43, 44, 45, 46};
-constexpr int bankModeSetting[] = {30, 31, 32, 33};
+constexpr int bankAmountSetting[] = { 15, 17, 25, 27 };
+constexpr int bankFrequencySetting[] = { 16, 18, 26, 28 };
+constexpr int bankOnSetting[] = { 43, 44, 45, 46 };
+constexpr int bankModeSetting[] = { 30, 31, 32, 33 };
 
 constexpr float peakQLow = 0.84945f;
 constexpr float peakQHigh = 2.002f;
 } // namespace
 
 SaturationEngine::ColourBank::ColourBank (int shelfType, float q)
-    : shelf (shelfType), bandPass (StereoFilter::bandPass), firstPeak (StereoFilter::peak),
-      secondPeak (StereoFilter::peak), shelfQ (q)
+    : shelf (shelfType),
+      bandPass (StereoFilter::bandPass),
+      firstPeak (StereoFilter::peak),
+      secondPeak (StereoFilter::peak),
+      shelfQ (q)
 {
     shelf.setQ (shelfQ);
     bandPass.setQ (0.4f);
 }
 
 SaturationEngine::SaturationEngine()
-    : banks{{ColourBank (StereoFilter::lowShelf, 0.907f), ColourBank (StereoFilter::highShelf, 0.707f),
-             ColourBank (StereoFilter::lowShelf, 0.707f), ColourBank (StereoFilter::highShelf, 0.707f)}},
+    : banks { { ColourBank (StereoFilter::lowShelf, 0.907f), ColourBank (StereoFilter::highShelf, 0.707f),
+                ColourBank (StereoFilter::lowShelf, 0.707f), ColourBank (StereoFilter::highShelf, 0.707f) } },
       clock (&systemClock)
 {
     for (auto& s : saturators)
@@ -69,16 +72,12 @@ const StereoFilter& SaturationEngine::getBankFilter (int bank, BankFilter filter
     const auto& b = banks[static_cast<size_t> (juce::jlimit (0, numBanks - 1, bank))];
     switch (filter)
     {
-    case bandPass:
-        return b.bandPass;
-    case firstPeak:
-        return b.firstPeak;
-    case secondPeak:
-        return b.secondPeak;
+    case bandPass: return b.bandPass;
+    case firstPeak: return b.firstPeak;
+    case secondPeak: return b.secondPeak;
     case shelf:
     case numBankFilters:
-    default:
-        return b.shelf;
+    default: return b.shelf;
     }
 }
 
@@ -86,14 +85,10 @@ StereoFilter& SaturationEngine::bankFilter (ColourBank& bank, int filter) noexce
 {
     switch (filter)
     {
-    case bandPass:
-        return bank.bandPass;
-    case firstPeak:
-        return bank.firstPeak;
-    case secondPeak:
-        return bank.secondPeak;
-    default:
-        return bank.shelf;
+    case bandPass: return bank.bandPass;
+    case firstPeak: return bank.firstPeak;
+    case secondPeak: return bank.secondPeak;
+    default: return bank.shelf;
     }
 }
 
@@ -101,17 +96,17 @@ void SaturationEngine::buildOversamplers (int channels)
 {
     // An oversampler needs at least one channel.
     const auto count = static_cast<size_t> (juce::jmax (1, channels));
-    for (auto* set : {&oversamplersA, &oversamplersB})
+    for (auto* set : { &oversamplersA, &oversamplersB })
         for (size_t factor = 0; factor < set->size(); ++factor)
-            (*set)[factor] = std::make_unique<Oversampler> (
-                count, factor, Oversampler::filterHalfBandFIREquiripple, true, false);
+            (*set)[factor] =
+                std::make_unique<Oversampler> (count, factor, Oversampler::filterHalfBandFIREquiripple, true, false);
     oversamplerChannels = juce::jmax (1, channels);
 }
 
 int SaturationEngine::getDryDelaySamples() const noexcept
 {
     int total = 0;
-    for (const auto* line : {&latencyDelayA, &latencyDelayB})
+    for (const auto* line : { &latencyDelayA, &latencyDelayB })
         if (!line->isDisabled())
             total += static_cast<int> (line->getDelaySamples());
     return total;
@@ -121,7 +116,7 @@ int SaturationEngine::getDryDelaySamples() const noexcept
 void SaturationEngine::reset()
 {
     buildOversamplers (numChannels());
-    for (auto* set : {&oversamplersA, &oversamplersB})
+    for (auto* set : { &oversamplersA, &oversamplersB })
         for (auto& o : *set)
             o->reset();
 
@@ -173,7 +168,7 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     limiterA->prepare (spec);
     compressor->prepare (spec);
 
-    detectorHighPassSvf.prepare ({static_cast<double> (sampleRate), spec.maximumBlockSize, spec.numChannels});
+    detectorHighPassSvf.prepare ({ static_cast<double> (sampleRate), spec.maximumBlockSize, spec.numChannels });
 
     limiterB->prepare (spec);
 
@@ -191,13 +186,13 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     if (oversamplerChannels != juce::jmax (1, channels))
         buildOversamplers (channels);
-    for (auto* set : {&oversamplersA, &oversamplersB})
+    for (auto* set : { &oversamplersA, &oversamplersB })
         for (auto& o : *set)
             o->initProcessing (static_cast<size_t> (maxBlock));
 
-    for (auto* r : {resamplerA.get(), resamplerB.get()})
+    for (auto* r : { resamplerA.get(), resamplerB.get() })
         r->prepare (spec);
-    for (auto* b : {&raisedA, &raisedB})
+    for (auto* b : { &raisedA, &raisedB })
     {
         b->setSize (channels, resamplerA->getMaximumRaisedLength(), false, true, false);
         b->clear();
@@ -251,9 +246,7 @@ void SaturationEngine::setParameter (int index, float value) noexcept
     case 23:
     case 37:
     case 39:
-    case 40:
-        updateLatency();
-        break;
+    case 40: updateLatency(); break;
     case 7:
         compressor->thresholdDb = static_cast<double> (value);
         compressor->update();
@@ -279,21 +272,13 @@ void SaturationEngine::setParameter (int index, float value) noexcept
         compressor->update();
         break;
     case 15:
-    case 16:
-        updateBank (0);
-        break;
+    case 16: updateBank (0); break;
     case 17:
-    case 18:
-        updateBank (1);
-        break;
+    case 18: updateBank (1); break;
     case 25:
-    case 26:
-        updateBank (2);
-        break;
+    case 26: updateBank (2); break;
     case 27:
-    case 28:
-        updateBank (3);
-        break;
+    case 28: updateBank (3); break;
     case 19:
         detector.autoRelease = value != 0.0f;
         compressor->releaseMs = settings.getDouble (10) * 1000.0;
@@ -320,9 +305,7 @@ void SaturationEngine::setParameter (int index, float value) noexcept
         detector.timeScale = detectorTimeScale (value);
         detector.updateCoefficients();
         break;
-    case 38:
-        compressor->expander = value == 1.0f ? 1 : 0;
-        break;
+    case 38: compressor->expander = value == 1.0f ? 1 : 0; break;
     case 51:
     {
         applyMainDrives (value);
@@ -331,12 +314,8 @@ void SaturationEngine::setParameter (int index, float value) noexcept
         driveCompensation = driveCompensationGain (driveValue);
         break;
     }
-    case 52:
-        detector.attackScale = automaticTimeScale (value);
-        break;
-    case 53:
-        detector.releaseScale = automaticTimeScale (value);
-        break;
+    case 52: detector.attackScale = automaticTimeScale (value); break;
+    case 53: detector.releaseScale = automaticTimeScale (value); break;
     case 60:
     {
         const float cutoff = dcBlockerCutoff (value);
@@ -344,14 +323,9 @@ void SaturationEngine::setParameter (int index, float value) noexcept
             s->setDcCutoff (cutoff);
         break;
     }
-    case 62:
-        compressor->jitterAttack = value != 0.0f;
-        break;
-    case 63:
-        compressor->jitterRelease = value != 0.0f;
-        break;
-    default:
-        break;
+    case 62: compressor->jitterAttack = value != 0.0f; break;
+    case 63: compressor->jitterRelease = value != 0.0f; break;
+    default: break;
     }
 }
 
@@ -547,7 +521,7 @@ void SaturationEngine::processBody() noexcept
     // are all taken from the signals as they were before any bank, so they are
     // filtered first and added after. A band nobody adds is not filtered: its
     // effect is nothing. One that comes back into use starts from rest.
-    juce::AudioBuffer<double>* bandBuffers[] = {&bandA, &bandB, &bandC, &bandD};
+    juce::AudioBuffer<double>* bandBuffers[] = { &bandA, &bandB, &bandC, &bandD };
     std::array<float, numBanks> bankModes {};
     for (int b = 0; b < numBanks; ++b)
     {

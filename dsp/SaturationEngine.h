@@ -124,9 +124,8 @@ private:
 
     void processBlock (juce::AudioBuffer<double>& buffer) noexcept;
     void processBody() noexcept;
-    void processStage (int gainSetting, int unitSetting, Unit sineUnit, Unit softUnit,
-                       OversamplerSet& oversamplers, FirResampler& resampler,
-                       juce::AudioBuffer<double>& raised) noexcept;
+    void processStage (int gainSetting, int unitSetting, Unit sineUnit, Unit softUnit, OversamplerSet& oversamplers,
+                       FirResampler& resampler, juce::AudioBuffer<double>& raised) noexcept;
     void processDynamics (int numSamples) noexcept;
     void processMainSaturation (int numSamples) noexcept;
     void processDrift() noexcept;
@@ -154,7 +153,7 @@ private:
     std::unique_ptr<CompressorUnit> compressor;
 
     juce::dsp::StateVariableTPTFilter<double> detectorHighPassSvf;
-    StereoFilter detectorHighPass{StereoFilter::highPass};
+    StereoFilter detectorHighPass { StereoFilter::highPass };
 
     std::array<ColourBank, numBanks> banks;
     std::array<bool, numBanks> bandInUse {}; // whether the bank's band was added in the last block
@@ -181,7 +180,7 @@ private:
 
     SaturationSettings settings;
 
-    juce::dsp::ProcessSpec spec{44100.0, 512, 2};
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
 
     JUCE_DECLARE_NON_COPYABLE (SaturationEngine)
 };

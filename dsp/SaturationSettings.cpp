@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-const std::array<float, SaturationSettings::count> defaultSaturationSettings{
+const std::array<float, SaturationSettings::count> defaultSaturationSettings {
     80.0f,  0.0f,        0.0f,  0.0f, 0.0f,  0.0f,    0.0f,  0.0f,   4.11f,    0.004042f, // 0 .. 9
     0.081f, 6.0f,        0.04f, 0.0f, 1.0f,  0.023f,  60.0f, 0.0f,   18230.0f, 1.0f,      // 10 .. 19
     0.0f,   1.90735e-6f, 0.0f,  0.0f, 0.0f,  0.0f,    19.0f, 0.033f, 949.0f,              // 20 .. 28

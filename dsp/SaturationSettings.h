@@ -32,7 +32,7 @@ public:
 
 private:
     std::array<std::atomic<float>, count> values;
-    std::atomic<double> attackSeconds{0.0}, releaseSeconds{0.0};
+    std::atomic<double> attackSeconds { 0.0 }, releaseSeconds { 0.0 };
 };
 
 // The engine's default settings, index 0 to 64. The settings menu re-applies them.

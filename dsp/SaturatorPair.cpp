@@ -3,7 +3,9 @@
 #include "processor/ModuleGlobals.h"
 
 SaturatorPair::SaturatorPair (stk::DSPHost& dspHost, float dcCutoffHz)
-    : host (&dspHost), dcCutoff (dcCutoffHz), first (std::make_unique<Q_216> (dspHost)),
+    : host (&dspHost),
+      dcCutoff (dcCutoffHz),
+      first (std::make_unique<Q_216> (dspHost)),
       second (std::make_unique<Q_216> (dspHost))
 {
 }
@@ -30,14 +32,14 @@ void SaturatorPair::process (juce::AudioBuffer<double>& buffer) noexcept
 
 void SaturatorPair::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    for (auto* unit : {first.get(), second.get()})
+    for (auto* unit : { first.get(), second.get() })
     {
         unit->prepare (spec);
         unit->setMode (0);
     }
 
     globalDcBlockerCutoff = dcCutoff;
-    for (auto* unit : {first.get(), second.get()})
+    for (auto* unit : { first.get(), second.get() })
     {
         unit->setDcCutoff (dcCutoff);
         unit->setDrive (0.0f);

@@ -16,7 +16,7 @@ SmoothedBiquad::SmoothedBiquad() noexcept
 
 void SmoothedBiquad::assignTargets (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
-    const double normalised[numTargets] = {b0, b1, b2, a1, a2};
+    const double normalised[numTargets] = { b0, b1, b2, a1, a2 };
     const double scale = a0 != 0.0 ? 1.0 / a0 : 0.0;
     for (size_t i = 0; i < targets.size(); ++i)
         targets[i].store (a0 != 0.0 ? normalised[i] * scale : 0.0, std::memory_order_relaxed);

@@ -96,7 +96,7 @@ private:
 
     std::array<std::atomic<double>, numTargets> targets;
     std::array<MSmoother, numTargets> smoothers; // b0, b1, b2, a1, a2
-    std::array<double, 3> state{};
+    std::array<double, 3> state {};
 
     JUCE_DECLARE_NON_COPYABLE (SmoothedBiquad)
 };

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-StereoFilter::StereoFilter (int filterType) noexcept : type (filterType)
+StereoFilter::StereoFilter (int filterType) noexcept
+    : type (filterType)
 {
     store (frequency, 100.0f, 100.0f);
     store (q, 0.707f, 0.707f);
@@ -80,10 +81,8 @@ void StereoFilter::updateCoefficients() noexcept
     {
         float f = frequency[c].load (std::memory_order_relaxed) *
                   (1.0f + frequencyOffset[c].load (std::memory_order_relaxed));
-        float fq =
-            q[c].load (std::memory_order_relaxed) * (1.0f + qOffset[c].load (std::memory_order_relaxed));
-        float g = gain[c].load (std::memory_order_relaxed) *
-                  (1.0f + gainOffset[c].load (std::memory_order_relaxed));
+        float fq = q[c].load (std::memory_order_relaxed) * (1.0f + qOffset[c].load (std::memory_order_relaxed));
+        float g = gain[c].load (std::memory_order_relaxed) * (1.0f + gainOffset[c].load (std::memory_order_relaxed));
 
         if (static_cast<double> (f) >= maximumFrequencyRatio * rate)
             f = ceiling;
@@ -99,29 +98,16 @@ void StereoFilter::updateCoefficients() noexcept
         const auto qd = static_cast<double> (fq);
         const auto gd = static_cast<double> (g);
 
-        std::array<double, 6> raw{};
+        std::array<double, 6> raw {};
         switch (type)
         {
-        case lowPass:
-            raw = Design::makeLowPass (rate, fd, qd);
-            break;
-        case highPass:
-            raw = Design::makeHighPass (rate, fd, qd);
-            break;
-        case peak:
-            raw = Design::makePeakFilter (rate, fd, qd, gd);
-            break;
-        case bandPass:
-            raw = Design::makeBandPass (rate, fd, qd);
-            break;
-        case lowShelf:
-            raw = Design::makeLowShelf (rate, fd, qd, gd);
-            break;
-        case highShelf:
-            raw = Design::makeHighShelf (rate, fd, qd, gd);
-            break;
-        default:
-            return;
+        case lowPass: raw = Design::makeLowPass (rate, fd, qd); break;
+        case highPass: raw = Design::makeHighPass (rate, fd, qd); break;
+        case peak: raw = Design::makePeakFilter (rate, fd, qd, gd); break;
+        case bandPass: raw = Design::makeBandPass (rate, fd, qd); break;
+        case lowShelf: raw = Design::makeLowShelf (rate, fd, qd, gd); break;
+        case highShelf: raw = Design::makeHighShelf (rate, fd, qd, gd); break;
+        default: return;
         }
 
         // Keep the last good response rather than hand the audio thread a NaN it never recovers from.

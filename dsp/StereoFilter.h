@@ -106,8 +106,8 @@ private:
         return true;
     }
 
-    std::atomic<bool> bypassed{false};
-    juce::dsp::ProcessSpec spec{44100.0, 512, 1};
+    std::atomic<bool> bypassed { false };
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 1 };
     PerChannel frequency, q, gain;
     PerChannel frequencyOffset, qOffset, gainOffset;
     const int type;

@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr float defaultSettings[SubProcessor::numSettings] = {1.0f, 20.0f, 1.0f, 0.0f,     0.0f, 0.0f, 0.0f,
-                                                              0.0f, 0.0f,  0.0f, 20000.0f, 0.0f, 0.0f};
+constexpr float defaultSettings[SubProcessor::numSettings] = { 1.0f, 20.0f, 1.0f, 0.0f,     0.0f, 0.0f, 0.0f,
+                                                               0.0f, 0.0f,  0.0f, 20000.0f, 0.0f, 0.0f };
 
 float positiveFrequency (float hz) noexcept
 {
@@ -34,21 +34,11 @@ void SubProcessor::setParameter (int index, float value) noexcept
 
     switch (index)
     {
-    case active:
-        bell.setBypassed (value == 0.0f);
-        break;
-    case frequency:
-        bell.setFrequency (positiveFrequency (value));
-        break;
-    case q:
-        bell.setQ (value);
-        break;
-    case gainDb:
-        bell.setGain (value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f);
-        break;
-    case dynamicMode:
-        updateCompressors();
-        break;
+    case active: bell.setBypassed (value == 0.0f); break;
+    case frequency: bell.setFrequency (positiveFrequency (value)); break;
+    case q: bell.setQ (value); break;
+    case gainDb: bell.setGain (value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f); break;
+    case dynamicMode: updateCompressors(); break;
     case thresholdDb:
         for (auto& c : compressor)
             c.thresholdDb = static_cast<double> (value);
@@ -74,14 +64,9 @@ void SubProcessor::setParameter (int index, float value) noexcept
             c.kneeDb = static_cast<double> (value);
         updateCompressors();
         break;
-    case sideChainLowPassHz:
-        sideChainLowPass.setFrequency (positiveFrequency (value));
-        break;
-    case sideChainHighPassHz:
-        sideChainHighPass.setFrequency (positiveFrequency (value));
-        break;
-    default:
-        break;
+    case sideChainLowPassHz: sideChainLowPass.setFrequency (positiveFrequency (value)); break;
+    case sideChainHighPassHz: sideChainHighPass.setFrequency (positiveFrequency (value)); break;
+    default: break;
     }
 }
 
@@ -120,8 +105,8 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
     const int numSamples = buffer.getNumSamples();
 
     // A block larger than announced would make the copy allocate; hosts are split upstream.
-    jassert (sideChainSource.getNumChannels() <= sideChain.getNumChannels()
-             && sideChainSource.getNumSamples() <= sideChain.getNumSamples());
+    jassert (sideChainSource.getNumChannels() <= sideChain.getNumChannels() &&
+             sideChainSource.getNumSamples() <= sideChain.getNumSamples());
     jassert (sideChainSource.getNumSamples() == numSamples);
     sideChain.makeCopyOf (sideChainSource, true);
 
@@ -174,7 +159,7 @@ void SubProcessor::updateBellGains() noexcept
     const double g = static_cast<double> (settings[gainDb].load());
     const bool cuts = settings[dynamicMode].load() == 1.0f;
 
-    std::array<double, 2> linear{};
+    std::array<double, 2> linear {};
     for (size_t c = 0; c < 2; ++c)
     {
         const double dB = cuts ? g + averageGainDb[c] : g - averageGainDb[c];

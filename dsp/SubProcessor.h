@@ -60,10 +60,7 @@ public:
     const StereoFilter& getBell() const noexcept { return bell; }
     const StereoFilter& getSideChainLowPass() const noexcept { return sideChainLowPass; }
     const StereoFilter& getSideChainHighPass() const noexcept { return sideChainHighPass; }
-    const KneeCompressor& getCompressor (int channel) const noexcept
-    {
-        return compressor[channel == 1 ? 1 : 0];
-    }
+    const KneeCompressor& getCompressor (int channel) const noexcept { return compressor[channel == 1 ? 1 : 0]; }
     double getAverageGainDb (int channel) const noexcept { return averageGainDb[channel == 1 ? 1 : 0]; }
 
 private:
@@ -72,13 +69,13 @@ private:
     void updateBellGains() noexcept;
 
     std::array<std::atomic<float>, numSettings> settings;
-    juce::dsp::ProcessSpec spec{44100.0, 512, 2};
-    StereoFilter bell{StereoFilter::peak};
-    StereoFilter sideChainLowPass{StereoFilter::lowPass};
-    StereoFilter sideChainHighPass{StereoFilter::highPass};
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    StereoFilter bell { StereoFilter::peak };
+    StereoFilter sideChainLowPass { StereoFilter::lowPass };
+    StereoFilter sideChainHighPass { StereoFilter::highPass };
     PeakHolder gainDisplay;
     std::array<KneeCompressor, 2> compressor;
-    std::array<double, 2> averageGainDb{0.0, 0.0};
+    std::array<double, 2> averageGainDb { 0.0, 0.0 };
     juce::AudioBuffer<double> sideChain;
 
     JUCE_DECLARE_NON_COPYABLE (SubProcessor)

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-const float ToneBlock::boostGainsDb[numGainSteps] = {0.0f,     0.545361f, 1.07232f, 1.58218f, 2.10066f,
-                                                     2.62467f, 3.12977f,  4.1473f,  5.13628f, 6.09412f,
-                                                     7.03361f, 7.96297f,  8.88714f};
-const float ToneBlock::cutGainsDb[numGainSteps] = {0.0f,      -0.205666f, -0.422244f, -0.650445f, -0.903576f,
-                                                   -1.1837f,  -1.47984f,  -2.16925f,  -2.98953f,  -3.97536f,
-                                                   -5.19986f, -6.78459f,  -8.95881f};
-const float ToneBlock::boostQCurve[6] = {0.525f, 1.913f, 0.85f, 3.095f, 1.3753f, 5.001f};
-const float ToneBlock::cutQCurve[6] = {0.84945f, 2.002f, 1.3745f, 3.239f, 2.224f, 5.241f};
+const float ToneBlock::boostGainsDb[numGainSteps] = { 0.0f,     0.545361f, 1.07232f, 1.58218f, 2.10066f,
+                                                      2.62467f, 3.12977f,  4.1473f,  5.13628f, 6.09412f,
+                                                      7.03361f, 7.96297f,  8.88714f };
+const float ToneBlock::cutGainsDb[numGainSteps] = { 0.0f,      -0.205666f, -0.422244f, -0.650445f, -0.903576f,
+                                                    -1.1837f,  -1.47984f,  -2.16925f,  -2.98953f,  -3.97536f,
+                                                    -5.19986f, -6.78459f,  -8.95881f };
+const float ToneBlock::boostQCurve[6] = { 0.525f, 1.913f, 0.85f, 3.095f, 1.3753f, 5.001f };
+const float ToneBlock::cutQCurve[6] = { 0.84945f, 2.002f, 1.3745f, 3.239f, 2.224f, 5.241f };
 
 namespace
 {

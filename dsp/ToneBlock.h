@@ -61,13 +61,13 @@ public:
 private:
     std::unique_ptr<StereoFilter> main, companion, subsonic;
 
-    std::atomic<bool> isBoost{true};
-    std::atomic<float> baseFrequency{10.0f};
-    std::atomic<float> frequencyOffset{0.0f};
-    std::atomic<float> gainStep{-2.0f};
-    std::atomic<float> qRow{1.0f};
-    std::atomic<float> qOffset{0.17f};
-    std::atomic<float> gainOffsetDb{0.0f};
+    std::atomic<bool> isBoost { true };
+    std::atomic<float> baseFrequency { 10.0f };
+    std::atomic<float> frequencyOffset { 0.0f };
+    std::atomic<float> gainStep { -2.0f };
+    std::atomic<float> qRow { 1.0f };
+    std::atomic<float> qOffset { 0.17f };
+    std::atomic<float> gainOffsetDb { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE (ToneBlock)
 };

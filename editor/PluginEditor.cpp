@@ -3,7 +3,9 @@
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 
-PluginEditor::PluginEditor (PluginProcessor& p) : AudioProcessorEditor (p), processorRef (p)
+PluginEditor::PluginEditor (PluginProcessor& p)
+    : AudioProcessorEditor (p),
+      processorRef (p)
 {
     setSize (784, 255);
 }

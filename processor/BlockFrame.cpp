@@ -8,8 +8,7 @@ namespace
 // Runs fn on consecutive views of the buffer no longer than maxBlock samples.
 // Hosts may send blocks longer than announced; every fixed buffer of the chain
 // is sized for the announced maximum.
-template <typename Sample, typename Fn>
-void forEachChunk (juce::AudioBuffer<Sample>& buffer, int maxBlock, Fn&& fn)
+template <typename Sample, typename Fn> void forEachChunk (juce::AudioBuffer<Sample>& buffer, int maxBlock, Fn&& fn)
 {
     const int n = buffer.getNumSamples();
     if (n <= maxBlock)
@@ -77,7 +76,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     tapeDelay1Running = false;
 
     // The gain ramps start exactly at the parameters' gains, so the first block is not faded in.
-    const auto rawValue = [this] (const char* id) {
+    const auto rawValue = [this] (const char* id)
+    {
         const auto* value = parameters.getRawParameterValue (id);
         return value != nullptr ? value->load() : 0.0f;
     };
@@ -187,9 +187,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (buffer.getNumSamples() > 0)
         forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
-                      [this] (juce::AudioBuffer<float>& chunk) {
-                          floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false,
-                                                   true);
+                      [this] (juce::AudioBuffer<float>& chunk)
+                      {
+                          floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false, true);
                           copyIntoDoubleBuffer (chunk, floatPathBuffer);
                           processInternal (floatPathBuffer);
                           chunk.clear();
@@ -239,14 +239,16 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
         return;
 
     const bool delayed = settingValues.get (172) != 0.0f && settingValues.get (227) == 0.0f;
-    forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize), [this, delayed] (juce::AudioBuffer<float>& chunk) {
-        floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false, true);
-        copyIntoDoubleBuffer (chunk, floatPathBuffer);
-        if (delayed)
-            bypassDelay->process (floatPathBuffer);
-        chunk.clear();
-        copyIntoFloatBuffer (floatPathBuffer, chunk);
-    });
+    forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
+                  [this, delayed] (juce::AudioBuffer<float>& chunk)
+                  {
+                      floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false, true);
+                      copyIntoDoubleBuffer (chunk, floatPathBuffer);
+                      if (delayed)
+                          bypassDelay->process (floatPathBuffer);
+                      chunk.clear();
+                      copyIntoFloatBuffer (floatPathBuffer, chunk);
+                  });
 }
 
 void PluginProcessor::updateLatency()

@@ -50,7 +50,8 @@ inline Selection select (float level, const Thresholds& t) noexcept
     for (int k = 1; k < 4; ++k)
         if (level >= t[static_cast<size_t> (k)])
             return { Selection::blend, k - 1, k,
-                     (level - t[static_cast<size_t> (k)]) / (t[static_cast<size_t> (k - 1)] - t[static_cast<size_t> (k)]) };
+                     (level - t[static_cast<size_t> (k)]) /
+                         (t[static_cast<size_t> (k - 1)] - t[static_cast<size_t> (k)]) };
     if (level < t[3])
         return { Selection::full, 3, 3, 0.0f };
     return {};
@@ -58,7 +59,10 @@ inline Selection select (float level, const Thresholds& t) noexcept
 
 // The value between a (upper vector) and b (lower vector) at fraction f, counted
 // from b. Equal entries have no blend: the caller skips them.
-inline float blend (float a, float b, float f) noexcept { return a > b ? b + (a - b) * f : b - (b - a) * f; }
+inline float blend (float a, float b, float f) noexcept
+{
+    return a > b ? b + (a - b) * f : b - (b - a) * f;
+}
 
 // Block level in dB of one channel's RMS: -100 for silence and below.
 inline double channelLevelDb (double rms) noexcept
@@ -69,15 +73,13 @@ inline double channelLevelDb (double rms) noexcept
 
 // The calibration's stored fields of a band, in order, as SubProcessor parameter
 // indices: the vectors store release before attack and knee before ratio.
-inline constexpr std::array<int, tapecal::fieldsPerBand> bandFieldParameterIndex {
-    0, 1, 2, 3, 4, 5, 7, 6, 9, 8, 10, 11, 12
-};
+inline constexpr std::array<int, tapecal::fieldsPerBand> bandFieldParameterIndex { 0, 1, 2, 3,  4,  5, 7,
+                                                                                   6, 9, 8, 10, 11, 12 };
 
 // Settings slot of calibration entry i (0 to 80).
 inline constexpr int slotForEntry (int i) noexcept
 {
-    constexpr int globalSlots[16] = { 173, 174, 184, 185, 186, 187, 188, 189,
-                                      190, 191, 192, 193, 194, 197, 198, 199 };
+    constexpr int globalSlots[16] = { 173, 174, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 197, 198, 199 };
     return i < tapecal::numBandEntries ? 105 + i : globalSlots[i - tapecal::numBandEntries];
 }
 

@@ -10,9 +10,9 @@ void PluginProcessor::prepareLoFi (const juce::dsp::ProcessSpec& spec)
         int type;
         double frequency, gain;
     } sections[] = {
-        {lofiLowShelf, API5500<double>::lowShelf, 95.0, -0.5},
-        {lofiHighShelf, API5500<double>::highShelf, 5000.0, -0.5},
-        {lofiPeak, API5500<double>::peak, 800.0, 0.63},
+        { lofiLowShelf, API5500<double>::lowShelf, 95.0, -0.5 },
+        { lofiHighShelf, API5500<double>::highShelf, 5000.0, -0.5 },
+        { lofiPeak, API5500<double>::peak, 800.0, 0.63 },
     };
 
     for (const auto& s : sections)
@@ -50,10 +50,10 @@ void PluginProcessor::prepareFilters (const juce::dsp::ProcessSpec& spec)
         StereoFilter& filter;
         float q, frequency;
     } filters[] = {
-        {lowShelfFilter, 0.15f, 65.406f},     {highShelfFilter, 0.6f, 2637.02f},
-        {outputShelf, 0.6f, 2637.02f},        {biasLowFilters[0], 0.5f, 150.0f},
-        {biasLowFilters[1], 0.4f, 80.0f},     {biasHighFilters[0], 0.4f, 8000.0f},
-        {biasHighFilters[1], 0.4f, 12000.0f},
+        { lowShelfFilter, 0.15f, 65.406f },     { highShelfFilter, 0.6f, 2637.02f },
+        { outputShelf, 0.6f, 2637.02f },        { biasLowFilters[0], 0.5f, 150.0f },
+        { biasLowFilters[1], 0.4f, 80.0f },     { biasHighFilters[0], 0.4f, 8000.0f },
+        { biasHighFilters[1], 0.4f, 12000.0f },
     };
 
     // Gains stay as they are: the parameter changes and the tape settings own them.

@@ -89,10 +89,9 @@ struct SuspendableParameter
 
 // In parameterStates order.
 constexpr SuspendableParameter suspendableParameters[PluginProcessor::numParameterStates] = {
-    { ids::wow, 223 },           { ids::flutter, 225 },       { ids::lofiRange, 213 },
-    { ids::delayHighPass, 181 }, { ids::delayLowPass, 180 },  { ids::delayFeedback, 177 },
-    { ids::delayOffset, 178 },   { ids::delayBlend, 179 },    { ids::lowShelfGain, 202 },
-    { ids::highShelfGain, 204 }, { ids::biasLow, 216 },       { ids::biasHigh, 219 },
+    { ids::wow, 223 },          { ids::flutter, 225 },       { ids::lofiRange, 213 },   { ids::delayHighPass, 181 },
+    { ids::delayLowPass, 180 }, { ids::delayFeedback, 177 }, { ids::delayOffset, 178 }, { ids::delayBlend, 179 },
+    { ids::lowShelfGain, 202 }, { ids::highShelfGain, 204 }, { ids::biasLow, 216 },     { ids::biasHigh, 219 },
     { ids::hiss, 195 },
 };
 
@@ -138,7 +137,10 @@ void PluginProcessor::applyModulationSwitch (float v)
     updateLatency();
 }
 
-void PluginProcessor::applyDelaySwitch (float) { updateLatency(); }
+void PluginProcessor::applyDelaySwitch (float)
+{
+    updateLatency();
+}
 
 void PluginProcessor::applyDelayRate (float v)
 {
@@ -174,11 +176,20 @@ void PluginProcessor::applyDelayHighPass (float v)
     tapeDelay1->setHighPassFrequency (paramconv::delayHighPass (v, isEntryOn (delayHighPassEntry)));
 }
 
-void PluginProcessor::applyInputGain (float v) { inputGain->setTarget (GainRamp::decibelsToGain (v)); }
+void PluginProcessor::applyInputGain (float v)
+{
+    inputGain->setTarget (GainRamp::decibelsToGain (v));
+}
 
-void PluginProcessor::applyOutputGain (float v) { outputGain->setTarget (GainRamp::decibelsToGain (v)); }
+void PluginProcessor::applyOutputGain (float v)
+{
+    outputGain->setTarget (GainRamp::decibelsToGain (v));
+}
 
-void PluginProcessor::applyHiss (float v) { settingValues.set (196, paramconv::effective (v, isEntryOn (hissEntry))); }
+void PluginProcessor::applyHiss (float v)
+{
+    settingValues.set (196, paramconv::effective (v, isEntryOn (hissEntry)));
+}
 
 void PluginProcessor::applyHissDim (float v)
 {
@@ -228,9 +239,15 @@ void PluginProcessor::applyLofiRange (float v)
     lofiHighShelf.updateCoefficients();
 }
 
-void PluginProcessor::applyAudioDimming (float v) { audioDimming.exchange (v); }
+void PluginProcessor::applyAudioDimming (float v)
+{
+    audioDimming.exchange (v);
+}
 
-void PluginProcessor::applyBiasLowSwitch (float) { updateToneSection (0.0f, -1.0f); }
+void PluginProcessor::applyBiasLowSwitch (float)
+{
+    updateToneSection (0.0f, -1.0f);
+}
 
 void PluginProcessor::applyBiasLow (float v)
 {
@@ -285,9 +302,9 @@ void PluginProcessor::updateToneSection (float leftOffset, float rightOffset)
     // The tone peak filter, the tone high-pass filter and both tone blocks take
     // these settings; the first block's frequency depends on whether the peak
     // filter is bypassed. Every setter recomputes its filter's targets at once.
-    const auto tone = paramconv::toneSection (settingValues.get (189), settingValues.get (190),
-                                              settingValues.get (217), settingValues.get (215) != 0.0f,
-                                              leftOffset, rightOffset, tonePeakFilter->isBypassed());
+    const auto tone =
+        paramconv::toneSection (settingValues.get (189), settingValues.get (190), settingValues.get (217),
+                                settingValues.get (215) != 0.0f, leftOffset, rightOffset, tonePeakFilter->isBypassed());
 
     auto& second = *toneBlocks[1];
     second.setBaseFrequency (static_cast<float> (tone.secondBlockFrequency));

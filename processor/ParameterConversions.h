@@ -8,7 +8,10 @@
 // "active" is false while the control is suspended: its neutral value applies.
 namespace paramconv
 {
-inline double decibelsToGain (double dB) noexcept { return dB > -100.0 ? std::pow (10.0, dB / 20.0) : 0.0; }
+inline double decibelsToGain (double dB) noexcept
+{
+    return dB > -100.0 ? std::pow (10.0, dB / 20.0) : 0.0;
+}
 
 // LS Gain -10..10 maps to -6..+6 dB.
 inline double lowShelfGain (float v, bool active) noexcept
@@ -23,14 +26,26 @@ inline double highShelfGain (float v, bool active) noexcept
 }
 
 // An effective value is the parameter's own, or 0 while suspended.
-inline float effective (float v, bool active) noexcept { return active ? v : 0.0f; }
+inline float effective (float v, bool active) noexcept
+{
+    return active ? v : 0.0f;
+}
 
 // Bias LO: the first filter moves e / 10 dB, the second 0.15 e dB.
-inline double biasLowFirstGain (float e) noexcept { return decibelsToGain (static_cast<double> (e) / 10.0); }
-inline double biasLowSecondGain (float e) noexcept { return decibelsToGain (0.15 * static_cast<double> (e)); }
+inline double biasLowFirstGain (float e) noexcept
+{
+    return decibelsToGain (static_cast<double> (e) / 10.0);
+}
+inline double biasLowSecondGain (float e) noexcept
+{
+    return decibelsToGain (0.15 * static_cast<double> (e));
+}
 
 // Bias HI: both filters move 0.15 e dB.
-inline double biasHighGain (float e) noexcept { return decibelsToGain (0.15 * static_cast<double> (e)); }
+inline double biasHighGain (float e) noexcept
+{
+    return decibelsToGain (0.15 * static_cast<double> (e));
+}
 
 // Lo-fi Range r (0 while suspended): positive values raise the low shelf from
 // 96 Hz to 1 kHz, negative values lower the high shelf from 5 kHz to 500 Hz.
@@ -49,23 +64,41 @@ inline double delaySpeed (float v) noexcept
 {
     switch (static_cast<int> (v))
     {
-        case 0: return 0.25;
-        case 1: return 0.125;
-        case 2: return 0.0625;
-        default: return 0.0;
+    case 0: return 0.25;
+    case 1: return 0.125;
+    case 2: return 0.0625;
+    default: return 0.0;
     }
 }
 
 // DLY FB percent as the delay's feedback amount; each channel feeds back a quarter of it.
-inline float delayFeedbackAmount (float v, bool active) noexcept { return active ? v / 100.0f * 0.7f : 0.0f; }
+inline float delayFeedbackAmount (float v, bool active) noexcept
+{
+    return active ? v / 100.0f * 0.7f : 0.0f;
+}
 
-inline float delayOffset (float v, bool active) noexcept { return active ? v / 100.0f : 0.0f; }
-inline float delayBlend (float v, bool active) noexcept { return active ? v / 100.0f : 0.5f; }
-inline float delayLowPass (float v, bool active) noexcept { return active ? v : 21000.0f; }
-inline float delayHighPass (float v, bool active) noexcept { return active ? v : 1.0f; }
+inline float delayOffset (float v, bool active) noexcept
+{
+    return active ? v / 100.0f : 0.0f;
+}
+inline float delayBlend (float v, bool active) noexcept
+{
+    return active ? v / 100.0f : 0.5f;
+}
+inline float delayLowPass (float v, bool active) noexcept
+{
+    return active ? v : 21000.0f;
+}
+inline float delayHighPass (float v, bool active) noexcept
+{
+    return active ? v : 1.0f;
+}
 
 // Flange SW halves the modulation units' mix.
-inline double modulationMix (float flange) noexcept { return flange == 0.0f ? 1.0 : 0.5; }
+inline double modulationMix (float flange) noexcept
+{
+    return flange == 0.0f ? 1.0 : 0.5;
+}
 
 // The tone section's settings from its base frequency f, its amount A, the
 // effective Bias LO Range e and the left and right frequency offsets.
@@ -96,7 +129,8 @@ inline ToneSection toneSection (float f, float A, float e, bool biasLowOn, float
     t.secondBlockGainOffsetDb = -5.0 - (c * 5.0 / 100.0 - 5.0);
 
     // A left value of 0 or below falls back to 5 Hz, a right one to the left value.
-    const auto leftAndRight = [] (double left, double right, double (&out)[2]) {
+    const auto leftAndRight = [] (double left, double right, double (&out)[2])
+    {
         out[0] = left > 0.0 ? left : 5.0;
         out[1] = right > 0.0 ? right : out[0];
     };

@@ -10,16 +10,14 @@ using TextSwitch = std::function<bool (const juce::String&)>;
 
 SwitchText words (const char* onWord, const char* offWord)
 {
-    return [onWord, offWord] (bool on, int maximumLength) {
-        return paramtext::limitLength (paramtext::switchText (on, onWord, offWord), maximumLength);
-    };
+    return [onWord, offWord] (bool on, int maximumLength)
+    { return paramtext::limitLength (paramtext::switchText (on, onWord, offWord), maximumLength); };
 }
 
 ValueText decimals (int places)
 {
-    return [places] (float v, int maximumLength) {
-        return paramtext::limitLength (paramtext::decimalsText (v, places), maximumLength);
-    };
+    return [places] (float v, int maximumLength)
+    { return paramtext::limitLength (paramtext::decimalsText (v, places), maximumLength); };
 }
 
 ValueText shown (juce::String (*format) (float))
@@ -38,11 +36,10 @@ void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::Para
                                         std::function<bool (const juce::String&)> textValue)
 {
     parameterIDs.add (id);
-    layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { id, 1 }, name, defaultSource != 0.0f,
-        juce::AudioParameterBoolAttributes()
-            .withStringFromValueFunction (std::move (valueText))
-            .withValueFromStringFunction (std::move (textValue))));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultSource != 0.0f,
+                                                            juce::AudioParameterBoolAttributes()
+                                                                .withStringFromValueFunction (std::move (valueText))
+                                                                .withValueFromStringFunction (std::move (textValue))));
 }
 
 void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
@@ -53,8 +50,8 @@ void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::Par
 {
     parameterIDs.add (id);
     layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (minimum, maximum, interval, skew, symmetricSkew),
-        defaultSource,
+        juce::ParameterID { id, 1 }, name,
+        juce::NormalisableRange<float> (minimum, maximum, interval, skew, symmetricSkew), defaultSource,
         juce::AudioParameterFloatAttributes()
             .withStringFromValueFunction (std::move (valueText))
             .withValueFromStringFunction (std::move (textValue))));
@@ -67,8 +64,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     const auto onOff = words ("ON", "OFF");
 
     // Hosts address the parameters by index as well as by ID: this order is fixed.
-    addBoolParameter (layout, ids::infoDump, "InfoDump", slot (100), [] (bool, int) { return juce::String(); },
-                      switchNumber);
+    addBoolParameter (
+        layout, ids::infoDump, "InfoDump", slot (100), [] (bool, int) { return juce::String(); }, switchNumber);
     addBoolParameter (layout, ids::bypass, "Bypass", slot (101), onOff, switchNumber);
     addBoolParameter (layout, ids::polarity, "Polarity Flip", slot (102), onOff, switchNumber);
     addFloatParameter (layout, ids::stageFocus, "Stage Focus", slot (103), 0.0f, 2.0f, 1.0f, 1.0f, false, decimals (0),
@@ -77,12 +74,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     addBoolParameter (layout, ids::delaySwitch, "DLY SW", slot (175), onOff, switchNumber);
     addFloatParameter (layout, ids::delayRate, "DLY Ips", slot (176), 0.0f, 2.0f, 1.0f, 1.0f, false,
                        shown (paramtext::delaySpeedText), number);
-    addFloatParameter (layout, ids::delayFeedback, "DLY FB", slot (177), 0.0f, 100.0f, 0.1f, 1.0f, false,
-                       decimals (1), number);
+    addFloatParameter (layout, ids::delayFeedback, "DLY FB", slot (177), 0.0f, 100.0f, 0.1f, 1.0f, false, decimals (1),
+                       number);
     addFloatParameter (layout, ids::delayOffset, "DLY Offset", slot (178), 0.0f, 10.0f, 0.01f, 1.0f, false,
                        decimals (2), number);
-    addFloatParameter (layout, ids::delayBlend, "DLY Blend", slot (179), 0.0f, 100.0f, 0.1f, 1.0f, false,
-                       decimals (1), number);
+    addFloatParameter (layout, ids::delayBlend, "DLY Blend", slot (179), 0.0f, 100.0f, 0.1f, 1.0f, false, decimals (1),
+                       number);
     addFloatParameter (layout, ids::delayLowPass, "DLY LP", slot (180), 500.0f, 21000.0f, 0.1f, 1.0f, false,
                        shown (paramtext::frequencyText), frequency);
     addFloatParameter (layout, ids::delayHighPass, "DLY HP", slot (181), 1.0f, 2000.0f, 0.1f, 1.0f, false,

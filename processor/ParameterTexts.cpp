@@ -9,9 +9,15 @@ juce::String switchText (bool on, const char* onWord, const char* offWord)
     return juce::String (on ? onWord : offWord);
 }
 
-bool switchFromText (const juce::String& text) { return text.getFloatValue() != 0.0f; }
+bool switchFromText (const juce::String& text)
+{
+    return text.getFloatValue() != 0.0f;
+}
 
-juce::String decimalsText (float value, int places) { return juce::String (static_cast<double> (value), places); }
+juce::String decimalsText (float value, int places)
+{
+    return juce::String (static_cast<double> (value), places);
+}
 
 juce::String gainText (float value)
 {

@@ -7,7 +7,10 @@ void PeakMeter::reset (int rampLengthInSamples, double value) noexcept
     writeRamp ({ value, value, 0.0, 0, false });
 }
 
-void PeakMeter::setCurrentAndTargetValue (double value) noexcept { writeRamp ({ value, value, 0.0, 0, false }); }
+void PeakMeter::setCurrentAndTargetValue (double value) noexcept
+{
+    writeRamp ({ value, value, 0.0, 0, false });
+}
 
 void PeakMeter::setTargetValue (double newTarget) noexcept
 {
@@ -39,7 +42,10 @@ double PeakMeter::getCurrentValue() const noexcept
     return valueAt (ramp, position.load (std::memory_order_acquire), getRampLength());
 }
 
-double PeakMeter::getTargetValue() const noexcept { return readRamp().target; }
+double PeakMeter::getTargetValue() const noexcept
+{
+    return readRamp().target;
+}
 
 bool PeakMeter::isSmoothing() const noexcept
 {

@@ -49,10 +49,16 @@ PluginProcessor::~PluginProcessor()
     pool.removeAllJobs (true, 5000);
 }
 
-const juce::String PluginProcessor::getName() const { return ids::productName; }
+const juce::String PluginProcessor::getName() const
+{
+    return ids::productName;
+}
 
 // The one program needs a name: VST3 hosts and the validator reject an empty one.
-const juce::String PluginProcessor::getProgramName (int) { return "Default"; }
+const juce::String PluginProcessor::getProgramName (int)
+{
+    return "Default";
+}
 
 void PluginProcessor::releaseResources() {}
 
@@ -69,22 +75,25 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
     return parameters.getParameter (ids::bypass);
 }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor (*this); }
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new PluginEditor (*this);
+}
 
 void PluginProcessor::captureHostInfo()
 {
     switch (static_cast<int> (wrapperType))
     {
-        case 0: wrapperTypeName = "Undefined"; break;
-        case 1: wrapperTypeName = "VST"; break;
-        case 2: wrapperTypeName = "VST3"; break;
-        case 3: wrapperTypeName = "AU"; break;
-        case 4: wrapperTypeName = "AUv3"; break;
-        case 5: wrapperTypeName = "AAX"; break;
-        case 6: wrapperTypeName = "Standalone"; break;
-        case 7: wrapperTypeName = "Unity"; break;
-        case 8: wrapperTypeName = "LV2"; break;
-        default: wrapperTypeName = {}; break;
+    case 0: wrapperTypeName = "Undefined"; break;
+    case 1: wrapperTypeName = "VST"; break;
+    case 2: wrapperTypeName = "VST3"; break;
+    case 3: wrapperTypeName = "AU"; break;
+    case 4: wrapperTypeName = "AUv3"; break;
+    case 5: wrapperTypeName = "AAX"; break;
+    case 6: wrapperTypeName = "Standalone"; break;
+    case 7: wrapperTypeName = "Unity"; break;
+    case 8: wrapperTypeName = "LV2"; break;
+    default: wrapperTypeName = {}; break;
     }
     operatingSystemName = juce::SystemStats::getOperatingSystemName();
 }
@@ -93,21 +102,24 @@ void PluginProcessor::timerCallback (int timerID)
 {
     switch (timerID)
     {
-        case 1:
-            // The preset bar's modified mark, written once however many changes came in.
-            if (redDotPending.exchange (false))
-                setStateTreeValue (juce::var (1), ids::redDotState, ids::extraSection);
-            break;
-        case 8:
-            // Carries out a dimming transition asked for off the message thread.
-            if (dimTransitionRequested.exchange (false))
-                startDimTransition();
-            break;
-        case 15: stepDimmingDown(); break;
-        case 16: stepDimmingUp(); break;
-        case 17: advancePeakMeters(); break;
-        default: break;
+    case 1:
+        // The preset bar's modified mark, written once however many changes came in.
+        if (redDotPending.exchange (false))
+            setStateTreeValue (juce::var (1), ids::redDotState, ids::extraSection);
+        break;
+    case 8:
+        // Carries out a dimming transition asked for off the message thread.
+        if (dimTransitionRequested.exchange (false))
+            startDimTransition();
+        break;
+    case 15: stepDimmingDown(); break;
+    case 16: stepDimmingUp(); break;
+    case 17: advancePeakMeters(); break;
+    default: break;
     }
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}

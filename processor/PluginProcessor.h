@@ -3,21 +3,21 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/API5500.h"
 #include "dsp/BWLimiter.h"
 #include "dsp/BlockDelayLine.h"
 #include "dsp/DryWetStage.h"
-#include "dsp/API5500.h"
 #include "dsp/GainRamp.h"
-#include "dsp/Q_204.h"
 #include "dsp/HissGenerator.h"
 #include "dsp/ModulationUnit.h"
-#include "dsp/SaturationEngine.h"
+#include "dsp/Q_204.h"
 #include "dsp/Q_216.h"
+#include "dsp/SaturationEngine.h"
 #include "dsp/SaturatorPair.h"
-#include "dsp/stk/DSPHost.h"
-#include "dsp/SubProcessor.h"
 #include "dsp/StereoFilter.h"
+#include "dsp/SubProcessor.h"
 #include "dsp/ToneBlock.h"
+#include "dsp/stk/DSPHost.h"
 #include "processor/ChainProbe.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
@@ -194,8 +194,7 @@ public:
     juce::var getDefaultPresetOption (juce::String id, juce::String section);
     void setDefaultPresetOption (juce::var value, juce::String id, juce::String section);
     // Runs on a pool thread, from SetGlobalOptionJob only.
-    void writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section,
-                                     juce::var initialValue);
+    void writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section, juce::var initialValue);
     // Queues a SetGlobalOptionJob that writes an "EXTRA" option into every preset file.
     void queueGlobalOptionJob (juce::var newValue, const juce::String& id);
 
@@ -360,9 +359,9 @@ private:
     // Level meters: the audio thread raises levelMeterValues, a read takes the value
     // and leaves NaN, meaning no block measured since (the held value is shown).
     std::array<std::atomic<double>, 4> levelMeterValues { { { std::numeric_limits<double>::quiet_NaN() },
-                                                           { std::numeric_limits<double>::quiet_NaN() },
-                                                           { std::numeric_limits<double>::quiet_NaN() },
-                                                           { std::numeric_limits<double>::quiet_NaN() } } };
+                                                            { std::numeric_limits<double>::quiet_NaN() },
+                                                            { std::numeric_limits<double>::quiet_NaN() },
+                                                            { std::numeric_limits<double>::quiet_NaN() } } };
     std::array<std::atomic<double>, 4> levelMeterHeld { { { -63.0 }, { -63.0 }, { -63.0 }, { -63.0 } } };
     float meterFloor = -63.0f;
     std::array<juce::Array<float>, 4> levelMeterHistories; // audio thread only after prepare

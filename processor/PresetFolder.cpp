@@ -32,9 +32,15 @@ bool isEntry (const juce::XmlElement& child, const char* id)
 }
 } // namespace
 
-PresetFolder::PresetFolder() : folder (presetFolderBelow (getCommonDocumentsFolder())) {}
+PresetFolder::PresetFolder()
+    : folder (presetFolderBelow (getCommonDocumentsFolder()))
+{
+}
 
-PresetFolder::PresetFolder (juce::File presetFolder) : folder (std::move (presetFolder)) {}
+PresetFolder::PresetFolder (juce::File presetFolder)
+    : folder (std::move (presetFolder))
+{
+}
 
 juce::File PresetFolder::getDefaultPresetPath() const
 {
@@ -60,8 +66,7 @@ juce::Array<juce::File> PresetFolder::findPresetFiles() const
     // until it is old enough to be a leftover.
     const auto now = juce::Time::getCurrentTime();
     for (const auto& file : listFiles())
-        if (isHidden (file) &&
-            (now - file.getLastModificationTime()).inMilliseconds() >= hiddenFileMinimumAgeMs)
+        if (isHidden (file) && (now - file.getLastModificationTime()).inMilliseconds() >= hiddenFileMinimumAgeMs)
             file.deleteFile();
 
     auto files = listFiles();
@@ -127,8 +132,7 @@ juce::Array<juce::File> PresetFolder::sortPresetFiles (juce::Array<juce::File> f
     // Entry 0 is the Default and stays in front.
     for (int pass = 0; pass < n - 2; ++pass)
         for (int j = 2; j < n; ++j)
-            if (getSortKey (files.getReference (j - 1))
-                    .compareIgnoreCase (getSortKey (files.getReference (j))) >= 0)
+            if (getSortKey (files.getReference (j - 1)).compareIgnoreCase (getSortKey (files.getReference (j))) >= 0)
                 files.swap (j - 1, j);
     return files;
 }

@@ -29,8 +29,7 @@ public:
 
     // Creates the Default preset from the processor's current state when the
     // list holds none, and appends it.
-    juce::Array<juce::File> ensureDefaultPreset (juce::Array<juce::File> files,
-                                                 PluginProcessor& processor) const;
+    juce::Array<juce::File> ensureDefaultPreset (juce::Array<juce::File> files, PluginProcessor& processor) const;
 
     static juce::Array<juce::File> moveDefaultFirst (juce::Array<juce::File> files);
     static juce::Array<juce::File> sortPresetFiles (juce::Array<juce::File> files);

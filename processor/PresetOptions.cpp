@@ -168,8 +168,7 @@ void PluginProcessor::readDefaultPresetOptions()
         globalHissDim.exchange (static_cast<float> (static_cast<double> (hissDim) - 1.0));
 
     // Missing and "0" both mean never set, which is mode 0.
-    auto colourBlind =
-        static_cast<double> (getDefaultPresetOption (ids::colourBlind, ids::extraSection)) - 1.0;
+    auto colourBlind = static_cast<double> (getDefaultPresetOption (ids::colourBlind, ids::extraSection)) - 1.0;
     if (colourBlind <= -1.0)
         colourBlind = 0.0;
     globalColorblindMode.exchange (static_cast<float> (colourBlind));

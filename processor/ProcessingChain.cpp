@@ -11,9 +11,9 @@ const double minus0p9dB = std::pow (10.0, -0.045);
 const double plus0p45dB = std::pow (10.0, 0.0225);
 
 // Hiss colours by formula and speed ("456" at 15 ips is the reference).
-const double hissColourQuiet = std::pow (10.0, -0.5);  // "456" at 30 ips
-const double hissColourBright = std::pow (10.0, 0.1);  // "900" at 15 ips
-const double hissColourSoft = std::pow (10.0, -0.1);   // "900" at 30 ips
+const double hissColourQuiet = std::pow (10.0, -0.5); // "456" at 30 ips
+const double hissColourBright = std::pow (10.0, 0.1); // "900" at 15 ips
+const double hissColourSoft = std::pow (10.0, -0.1);  // "900" at 30 ips
 } // namespace
 
 void PluginProcessor::processShelves (juce::AudioBuffer<double>& block) noexcept

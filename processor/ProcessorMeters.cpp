@@ -73,8 +73,7 @@ void PluginProcessor::updateLevelMeter (const juce::AudioBuffer<double>& buffer,
     }
 }
 
-void PluginProcessor::updatePeakMeter (const juce::AudioBuffer<double>& buffer, int channel,
-                                       PeakMeter& meter) noexcept
+void PluginProcessor::updatePeakMeter (const juce::AudioBuffer<double>& buffer, int channel, PeakMeter& meter) noexcept
 {
     float level = meterFloor;
     if (channel < getMainBusNumInputChannels() && channel < buffer.getNumChannels())
@@ -116,8 +115,7 @@ double PluginProcessor::getPeakMeterValue (bool output, int channel) const noexc
     if (channel == 0)
         return peakMeters[static_cast<size_t> (first)].getCurrentValue();
     if (channel == 1)
-        return peakMeters[static_cast<size_t> (getMainBusNumInputChannels() > 1 ? first + 1 : first)]
-            .getCurrentValue();
+        return peakMeters[static_cast<size_t> (getMainBusNumInputChannels() > 1 ? first + 1 : first)].getCurrentValue();
     return static_cast<double> (meterFloor);
 }
 

@@ -4,8 +4,12 @@
 
 SetGlobalOptionJob::SetGlobalOptionJob (PluginProcessor* p, juce::var value, juce::String optionId,
                                         juce::String optionSection, juce::var initial)
-    : juce::ThreadPoolJob ("SetGlobalOptionJob"), processor (p), newValue (std::move (value)),
-      initialValue (std::move (initial)), id (std::move (optionId)), section (std::move (optionSection))
+    : juce::ThreadPoolJob ("SetGlobalOptionJob"),
+      processor (p),
+      newValue (std::move (value)),
+      initialValue (std::move (initial)),
+      id (std::move (optionId)),
+      section (std::move (optionSection))
 {
 }
 

@@ -21,31 +21,31 @@ struct SlotDefault
 
 // Every slot not listed here (and not a band slot) starts at 0.
 constexpr SlotDefault nonZeroDefaults[] = {
-    { 103, 2.0f },    // Stage Focus
-    { 170, 2.0f },    // reserved
-    { 171, 100.0f },  // reserved
-    { 172, 1.0f },    // Modulation SW
-    { 179, 50.0f },   // DLY Blend
+    { 103, 2.0f },     // Stage Focus
+    { 170, 2.0f },     // reserved
+    { 171, 100.0f },   // reserved
+    { 172, 1.0f },     // Modulation SW
+    { 179, 50.0f },    // DLY Blend
     { 180, 21000.0f }, // DLY LP
-    { 181, 1.0f },    // DLY HP
-    { 187, 0.35f },   // saturation engine setting 35 source
-    { 189, 10.0f },   // tone section base frequency
-    { 193, 3.0f },    // limiter release
-    { 201, 1.0f },    // LS SW
-    { 203, 1.0f },    // HS SW
-    { 208, -12.0f },  // reserved
-    { 209, -18.0f },  // reserved
-    { 210, -24.0f },  // reserved
-    { 211, -30.0f },  // reserved
-    { 215, 1.0f },    // Bias LO SW
-    { 218, 1.0f },    // Bias HI SW
-    { 221, 10.0f },   // reference amount of wow and flutter
-    { 222, 1.0f },    // Mod. Mode
-    { 223, 10.0f },   // Wow
-    { 224, 10.0f },   // effective Wow
-    { 225, 10.0f },   // Flutter
-    { 226, 10.0f },   // effective Flutter
-    { 231, 100.0f },  // editor design height
+    { 181, 1.0f },     // DLY HP
+    { 187, 0.35f },    // saturation engine setting 35 source
+    { 189, 10.0f },    // tone section base frequency
+    { 193, 3.0f },     // limiter release
+    { 201, 1.0f },     // LS SW
+    { 203, 1.0f },     // HS SW
+    { 208, -12.0f },   // reserved
+    { 209, -18.0f },   // reserved
+    { 210, -24.0f },   // reserved
+    { 211, -30.0f },   // reserved
+    { 215, 1.0f },     // Bias LO SW
+    { 218, 1.0f },     // Bias HI SW
+    { 221, 10.0f },    // reference amount of wow and flutter
+    { 222, 1.0f },     // Mod. Mode
+    { 223, 10.0f },    // Wow
+    { 224, 10.0f },    // effective Wow
+    { 225, 10.0f },    // Flutter
+    { 226, 10.0f },    // effective Flutter
+    { 231, 100.0f },   // editor design height
 };
 } // namespace
 

@@ -23,25 +23,16 @@ public:
     SettingSlots();
 
     static constexpr bool isValid (int slot) noexcept { return slot >= firstSlot && slot <= lastSlot; }
-    static constexpr bool isIntegerSlot (int slot) noexcept
-    {
-        return slot >= tapeModeSlot && slot <= tapeSpeedSlot;
-    }
+    static constexpr bool isIntegerSlot (int slot) noexcept { return slot >= tapeModeSlot && slot <= tapeSpeedSlot; }
 
-    float get (int slot) const noexcept
-    {
-        return std::bit_cast<float> (word (slot).load (std::memory_order_relaxed));
-    }
+    float get (int slot) const noexcept { return std::bit_cast<float> (word (slot).load (std::memory_order_relaxed)); }
 
     void set (int slot, float value) noexcept
     {
         word (slot).exchange (std::bit_cast<std::uint32_t> (value), std::memory_order_relaxed);
     }
 
-    int getInt (int slot) const noexcept
-    {
-        return static_cast<int> (word (slot).load (std::memory_order_relaxed));
-    }
+    int getInt (int slot) const noexcept { return static_cast<int> (word (slot).load (std::memory_order_relaxed)); }
 
     // The integer slots are written with plain stores.
     void setInt (int slot, int value) noexcept

@@ -109,8 +109,8 @@ void PluginProcessor::setStateTreeValue (juce::var value, juce::String id, juce:
     bool matched = false;
     for (auto child : state)
     {
-        if (child.getType().toString().equalsIgnoreCase (section)
-            && child.getProperty (idProperty).toString().equalsIgnoreCase (id))
+        if (child.getType().toString().equalsIgnoreCase (section) &&
+            child.getProperty (idProperty).toString().equalsIgnoreCase (id))
         {
             child.setProperty (valueProperty, value, &undoManager);
             matched = true;
@@ -139,8 +139,8 @@ juce::var PluginProcessor::getStateTreeValue (juce::String id, juce::String sect
         return missingStateValue;
 
     for (auto child : state)
-        if (child.getType().toString().equalsIgnoreCase (section)
-            && child.getProperty (idProperty).toString().equalsIgnoreCase (id))
+        if (child.getType().toString().equalsIgnoreCase (section) &&
+            child.getProperty (idProperty).toString().equalsIgnoreCase (id))
             return child.getPropertyAsValue (valueProperty, &undoManager).getValue();
 
     return missingStateValue;

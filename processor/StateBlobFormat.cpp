@@ -77,7 +77,8 @@ namespace
 class XmlScreen
 {
 public:
-    XmlScreen (const char* text, size_t length) noexcept : s (text)
+    XmlScreen (const char* text, size_t length) noexcept
+        : s (text)
     {
         size_t end = 0;
         while (end < length && text[end] != 0)
@@ -208,7 +209,8 @@ private:
         // An element may name each attribute once: with two, the tree would keep
         // the first and a saved copy the last.
         names.clear();
-        const auto namesAreUnique = [this] {
+        const auto namesAreUnique = [this]
+        {
             std::sort (names.begin(), names.end());
             return std::adjacent_find (names.begin(), names.end()) == names.end();
         };
@@ -269,8 +271,8 @@ private:
         for (const char* word : named)
         {
             size_t k = 0;
-            while (word[k] != 0 && pos + k < n && juce::CharacterFunctions::toLowerCase (
-                                                      static_cast<juce::juce_wchar> (s[pos + k])) == word[k])
+            while (word[k] != 0 && pos + k < n &&
+                   juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (s[pos + k])) == word[k])
                 ++k;
             if (word[k] == 0)
             {
@@ -362,7 +364,10 @@ private:
 };
 } // namespace
 
-bool isSafeXml (const char* text, size_t length) { return XmlScreen (text, length).accepts(); }
+bool isSafeXml (const char* text, size_t length)
+{
+    return XmlScreen (text, length).accepts();
+}
 
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
 {

@@ -96,79 +96,79 @@ void PluginProcessor::setCalibrationValue (int index, float value) noexcept
 
     switch (index)
     {
-        case 65:
-        case 66:
+    case 65:
+    case 66:
+    {
+        const bool lofi = settingValues.get (212) != 0.0f;
+        const double jitter = lofi ? jitterValue (100.0) : 0.0;
+        const float reference = settingValues.get (221);
+        if (index == 65)
         {
-            const bool lofi = settingValues.get (212) != 0.0f;
-            const double jitter = lofi ? jitterValue (100.0) : 0.0;
-            const float reference = settingValues.get (221);
-            if (index == 65)
-            {
-                modulationUnit1.setDepthPercent (
-                    calconv::wowAmount (value, settingValues.get (224), reference, lofi, jitter));
-            }
-            else
-            {
-                modulationUnit1.setRatePercent (
-                    calconv::flutterAmount (value, settingValues.get (226), reference, lofi, jitter));
-            }
-            modulationUnit1.updateMapping();
-            break;
+            modulationUnit1.setDepthPercent (
+                calconv::wowAmount (value, settingValues.get (224), reference, lofi, jitter));
         }
-
-        case 69:
-            // Modes 3 and 4 also set the layer: mode 3 a golden ratio softer and 2 dB louder.
-            if (value == 3.0f)
-            {
-                layerSaturator->setDrive (static_cast<float> (layerDriveBase / static_cast<double> (1.618f)));
-                layerLevelDb = calconv::layerLevelDbMode3;
-            }
-            else if (value == 4.0f)
-            {
-                layerSaturator->setDrive (static_cast<float> (layerDriveBase));
-                layerLevelDb = calconv::layerLevelDbMode4;
-            }
-            break;
-
-        case 70:
+        else
         {
-            saturationEngine.setParameter (
-                35, calconv::engineDriveSetting (value, settingValues.get (218) != 0.0f, settingValues.get (220)));
-            break;
+            modulationUnit1.setRatePercent (
+                calconv::flutterAmount (value, settingValues.get (226), reference, lofi, jitter));
         }
+        modulationUnit1.updateMapping();
+        break;
+    }
 
-        case 71:
+    case 69:
+        // Modes 3 and 4 also set the layer: mode 3 a golden ratio softer and 2 dB louder.
+        if (value == 3.0f)
         {
-            const bool off = settingValues.get (188) == 0.0f;
-            tonePeakFilter->setBypassed (off);
-            toneHighPass->setBypassed (off);
-            updateToneSection (0.0f, -1.0f);
-            break;
+            layerSaturator->setDrive (static_cast<float> (layerDriveBase / static_cast<double> (1.618f)));
+            layerLevelDb = calconv::layerLevelDbMode3;
         }
-
-        case 72:
-        case 73: updateToneSection (0.0f, -1.0f); break;
-
-        case 75:
-            limiter->thresholdDb = static_cast<double> (value);
-            limiter->update();
-            break;
-
-        case 76:
-            limiter->releaseMs = static_cast<double> (value);
-            limiter->update();
-            break;
-
-        case 77: saturatorPair.setDrive (value / 100.0f); break;
-
-        case 78:
+        else if (value == 4.0f)
         {
-            float sideDb = 0.0f;
-            if (calconv::sideGainDb (value, settingValues.get (103), settingValues.get (104), sideDb))
-                settingValues.set (197, sideDb);
-            break;
+            layerSaturator->setDrive (static_cast<float> (layerDriveBase));
+            layerLevelDb = calconv::layerLevelDbMode4;
         }
+        break;
 
-        default: break; // 67, 68, 74, 79, 80: the slot is the setting
+    case 70:
+    {
+        saturationEngine.setParameter (
+            35, calconv::engineDriveSetting (value, settingValues.get (218) != 0.0f, settingValues.get (220)));
+        break;
+    }
+
+    case 71:
+    {
+        const bool off = settingValues.get (188) == 0.0f;
+        tonePeakFilter->setBypassed (off);
+        toneHighPass->setBypassed (off);
+        updateToneSection (0.0f, -1.0f);
+        break;
+    }
+
+    case 72:
+    case 73: updateToneSection (0.0f, -1.0f); break;
+
+    case 75:
+        limiter->thresholdDb = static_cast<double> (value);
+        limiter->update();
+        break;
+
+    case 76:
+        limiter->releaseMs = static_cast<double> (value);
+        limiter->update();
+        break;
+
+    case 77: saturatorPair.setDrive (value / 100.0f); break;
+
+    case 78:
+    {
+        float sideDb = 0.0f;
+        if (calconv::sideGainDb (value, settingValues.get (103), settingValues.get (104), sideDb))
+            settingValues.set (197, sideDb);
+        break;
+    }
+
+    default: break; // 67, 68, 74, 79, 80: the slot is the setting
     }
 }

@@ -46,8 +46,8 @@ void PluginProcessor::applyTapeSettings() noexcept
     }
 
     // "456" at 15 ips lifts the top end by 0.138 dB; every other tape is flat here.
-    const bool lift = settingValues.getInt (SettingSlots::tapeFormulaSlot) == 0
-                      && settingValues.getInt (SettingSlots::tapeSpeedSlot) == 0;
+    const bool lift = settingValues.getInt (SettingSlots::tapeFormulaSlot) == 0 &&
+                      settingValues.getInt (SettingSlots::tapeSpeedSlot) == 0;
     outputShelf.setGain (lift ? 1.01601f : 1.0f);
     outputShelf.updateCoefficients();
 }

@@ -60,8 +60,8 @@ void BBDelay::initialise()
 
     dcBlocker.reset();
     delayGlide.reset();
-    dcBlocker.setCoefficient (static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi
-                                                             / host.getSampleRate())));
+    dcBlocker.setCoefficient (
+        static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi / host.getSampleRate())));
     delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
 }
 
@@ -73,8 +73,8 @@ void BBDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
 
-    dcBlocker.setCoefficient (static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi
-                                                             / host.getSampleRate())));
+    dcBlocker.setCoefficient (
+        static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi / host.getSampleRate())));
     delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
 
     noiseFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
@@ -95,7 +95,10 @@ void BBDelay::prepare (const juce::dsp::ProcessSpec& spec)
     snapToTargets();
 }
 
-void BBDelay::setDelayTime (double seconds) noexcept { delayTime = seconds; }
+void BBDelay::setDelayTime (double seconds) noexcept
+{
+    delayTime = seconds;
+}
 
 void BBDelay::setLfoFrequency (float hz) noexcept
 {
@@ -125,8 +128,8 @@ double BBDelay::tick (double x) noexcept
 {
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {
-        const double snapped = juce::jlimit (static_cast<double> (minDelaySeconds),
-                                             static_cast<double> (maxDelaySeconds), delayTime);
+        const double snapped =
+            juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), delayTime);
         delayTimeSmoother.setCurrentValue (delayTime);
         delayGlide.setState (snapped);
         feedbackSmoother.setCurrentValue (feedback);
@@ -167,12 +170,12 @@ double BBDelay::tick (double x) noexcept
     filtered = static_cast<double> (shaped * sMix + (1.0f - sMix) * s);
 
     const auto delaySamples = static_cast<float> (
-        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided)
-        * sampleRate);
+        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided) *
+        sampleRate);
     const double modDepth = nextSmoothedValue (depthSmoother, depth);
-    auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation)
-                                                  * static_cast<double> (delayModulationScale)
-                                              + static_cast<double> (delaySamples));
+    auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
+                                                  static_cast<double> (delayModulationScale) +
+                                              static_cast<double> (delaySamples));
     delayLine.setDelay (juce::jlimit (1.0, maxDelaySamples, static_cast<double> (modulatedDelay)));
 
     delayed = delayLine.tick (filtered);

@@ -70,10 +70,7 @@ public:
 
     const AntiAliasFilter& getAntiAliasFilter() const noexcept { return antiAliasFilter; }
     const FirstReconstructionFilter& getFirstReconstructionFilter() const noexcept { return reconstructionFilter1; }
-    const SecondReconstructionFilter& getSecondReconstructionFilter() const noexcept
-    {
-        return reconstructionFilter2;
-    }
+    const SecondReconstructionFilter& getSecondReconstructionFilter() const noexcept { return reconstructionFilter2; }
 
     // The in-range branch of the saturator is not continuous with the limited ones at
     // |s| = 1; that discontinuity is part of the modelled circuit's character.

@@ -9,7 +9,10 @@ namespace stk
 class DSPClient
 {
 public:
-    explicit DSPClient (DSPHost& owner) noexcept : host (&owner) {}
+    explicit DSPClient (DSPHost& owner) noexcept
+        : host (&owner)
+    {
+    }
     virtual ~DSPClient() = 0;
 
     // Called by the host, in registration order, when its rate changes.

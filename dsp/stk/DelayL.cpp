@@ -5,11 +5,11 @@
 
 namespace stk
 {
-DelayL::DelayL (DSPHost& owner, double newDelay, unsigned long maxDelay) : Filter (owner)
+DelayL::DelayL (DSPHost& owner, double newDelay, unsigned long maxDelay)
+    : Filter (owner)
 {
     if (newDelay < 0.0 || maxDelay < 1)
-        handleError ("DelayL::DelayL: delay must be >= 0.0, maxDelay must be > 0!",
-                     StkError::FUNCTION_ARGUMENT);
+        handleError ("DelayL::DelayL: delay must be >= 0.0, maxDelay must be > 0!", StkError::FUNCTION_ARGUMENT);
 
     if (newDelay > static_cast<double> (maxDelay))
         handleError ("DelayL::DelayL: maxDelay must be > than delay argument!", StkError::FUNCTION_ARGUMENT);

@@ -90,7 +90,7 @@ private:
     double nextOutput = 0.0;
     bool doNextOut = true;
 
-    juce::dsp::ProcessSpec spec{44100.0, 256, 1};
+    juce::dsp::ProcessSpec spec { 44100.0, 256, 1 };
     MSmoother delaySmoother;
     bool smoothingEnabled = false;
     double delayTarget = 0.0;

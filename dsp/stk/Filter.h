@@ -12,7 +12,11 @@ namespace stk
 class Filter : public DSPClient
 {
 public:
-    explicit Filter (DSPHost& owner) : DSPClient (owner), lastFrame (1) {}
+    explicit Filter (DSPHost& owner)
+        : DSPClient (owner),
+          lastFrame (1)
+    {
+    }
     ~Filter() override = default;
 
     unsigned int channelsIn() const noexcept { return channelsIn_; }

@@ -9,7 +9,11 @@ namespace stk
 class Generator : public DSPClient
 {
 public:
-    explicit Generator (DSPHost& owner) : DSPClient (owner), lastFrame (1) {}
+    explicit Generator (DSPHost& owner)
+        : DSPClient (owner),
+          lastFrame (1)
+    {
+    }
     ~Generator() override = default;
 
     unsigned int channelsOut() const noexcept { return lastFrame.channels(); }

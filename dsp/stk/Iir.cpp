@@ -2,7 +2,8 @@
 
 namespace stk
 {
-Iir::Iir (DSPHost& owner) : Filter (owner)
+Iir::Iir (DSPHost& owner)
+    : Filter (owner)
 {
     b.push_back (1.0);
     a.push_back (1.0);
@@ -25,8 +26,7 @@ void Iir::setCoefficients (const std::vector<double>& bCoefficients, const std::
 void Iir::setNumerator (const std::vector<double>& bCoefficients)
 {
     if (bCoefficients.empty())
-        handleError ("Iir::setNumerator: coefficient vector must have size > 0!",
-                     StkError::FUNCTION_ARGUMENT);
+        handleError ("Iir::setNumerator: coefficient vector must have size > 0!", StkError::FUNCTION_ARGUMENT);
 
     if (b.size() != bCoefficients.size())
     {
@@ -43,8 +43,7 @@ void Iir::setNumerator (const std::vector<double>& bCoefficients)
 void Iir::setDenominator (const std::vector<double>& aCoefficients)
 {
     if (aCoefficients.empty())
-        handleError ("Iir::setDenominator: coefficient vector must have size > 0!",
-                     StkError::FUNCTION_ARGUMENT);
+        handleError ("Iir::setDenominator: coefficient vector must have size > 0!", StkError::FUNCTION_ARGUMENT);
 
     if (aCoefficients[0] == 0.0)
         handleError ("Iir::setDenominator: a[0] coefficient cannot == 0!", StkError::FUNCTION_ARGUMENT);

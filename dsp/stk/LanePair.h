@@ -13,8 +13,7 @@ using FloatLanePair = float __attribute__ ((vector_size (8)));
 using LanePairMask = std::int64_t __attribute__ ((vector_size (16)));
 
 // The same value in every lane; for a double, the value itself.
-template <typename Value>
-constexpr Value splat (double v) noexcept
+template <typename Value> constexpr Value splat (double v) noexcept
 {
     if constexpr (sizeof (Value) == sizeof (double))
         return v;
@@ -29,6 +28,12 @@ inline LanePair abs (LanePair v) noexcept
     return reinterpret_cast<LanePair> (reinterpret_cast<LanePairMask> (v) & magnitude);
 }
 
-inline FloatLanePair toFloat (LanePair v) noexcept { return __builtin_convertvector (v, FloatLanePair); }
-inline LanePair toDouble (FloatLanePair v) noexcept { return __builtin_convertvector (v, LanePair); }
+inline FloatLanePair toFloat (LanePair v) noexcept
+{
+    return __builtin_convertvector(v, FloatLanePair);
+}
+inline LanePair toDouble (FloatLanePair v) noexcept
+{
+    return __builtin_convertvector(v, LanePair);
+}
 } // namespace stk

@@ -2,7 +2,8 @@
 
 namespace stk
 {
-Noise::Noise (DSPHost& owner) : Generator (owner)
+Noise::Noise (DSPHost& owner)
+    : Generator (owner)
 {
     setSeed (0);
 }

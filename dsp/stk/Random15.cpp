@@ -13,9 +13,18 @@ Random15& threadGenerator() noexcept
 }
 } // namespace
 
-int rand15() noexcept { return threadGenerator().next(); }
+int rand15() noexcept
+{
+    return threadGenerator().next();
+}
 
-void srand15 (std::uint32_t seed) noexcept { threadGenerator().seed (seed); }
+void srand15 (std::uint32_t seed) noexcept
+{
+    threadGenerator().seed (seed);
+}
 
-void srand15FromTime() noexcept { srand15 (static_cast<std::uint32_t> (std::time (nullptr))); }
+void srand15FromTime() noexcept
+{
+    srand15 (static_cast<std::uint32_t> (std::time (nullptr)));
+}
 } // namespace stk

@@ -12,7 +12,10 @@ class Random15
 public:
     static constexpr int maxValue = 32767;
 
-    explicit Random15 (std::uint32_t seed = 1) noexcept : state (seed) {}
+    explicit Random15 (std::uint32_t seed = 1) noexcept
+        : state (seed)
+    {
+    }
 
     void seed (std::uint32_t newSeed) noexcept { state = newSeed; }
 

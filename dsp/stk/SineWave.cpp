@@ -19,7 +19,9 @@ const StkFrames& SineWave::getTable()
     return sineTable;
 }
 
-SineWave::SineWave (DSPHost& owner) : Generator (owner), table (getTable().getData())
+SineWave::SineWave (DSPHost& owner)
+    : Generator (owner),
+      table (getTable().getData())
 {
     host->addSampleRateAlert (this);
 }

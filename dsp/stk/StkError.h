@@ -30,7 +30,8 @@ public:
     };
 
     StkError (const std::string& newMessage, Type newType = UNSPECIFIED)
-        : message (newMessage), type (newType)
+        : message (newMessage),
+          type (newType)
     {
     }
     virtual ~StkError() = default;

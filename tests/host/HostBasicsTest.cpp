@@ -10,14 +10,14 @@ using testhost::HostedPlugin;
 
 namespace
 {
-template <typename Sample>
-juce::AudioBuffer<Sample> sine (int channels, int samples, double frequency, double rate)
+template <typename Sample> juce::AudioBuffer<Sample> sine (int channels, int samples, double frequency, double rate)
 {
     juce::AudioBuffer<Sample> b (channels, samples);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
-            b.setSample (c, i, static_cast<Sample> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency
-                                                                    * i / rate + c)));
+            b.setSample (c, i,
+                         static_cast<Sample> (
+                             0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate + c)));
     return b;
 }
 } // namespace
@@ -95,30 +95,36 @@ TEST (Host, FloatAndDoubleProcessingAgreeToFloatRounding)
     // random sources are per thread, so both draw the same sequences.
     constexpr int blocks = 4;
     std::vector<float> viaFloat, viaDouble;
-    std::thread ([&] {
-        for (int block = 0; block < blocks; ++block)
+    std::thread (
+        [&]
         {
-            auto fb = sine<float> (2, 512, 997.0, 48000.0);
-            f.process (fb);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    viaFloat.push_back (fb.getSample (c, i));
-        }
-    }).join();
-    std::thread ([&] {
-        for (int block = 0; block < blocks; ++block)
+            for (int block = 0; block < blocks; ++block)
+            {
+                auto fb = sine<float> (2, 512, 997.0, 48000.0);
+                f.process (fb);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        viaFloat.push_back (fb.getSample (c, i));
+            }
+        })
+        .join();
+    std::thread (
+        [&]
         {
-            const auto fb = sine<float> (2, 512, 997.0, 48000.0);
-            juce::AudioBuffer<double> db (2, 512);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    db.setSample (c, i, static_cast<double> (fb.getSample (c, i)));
-            d.process (db);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    viaDouble.push_back (static_cast<float> (db.getSample (c, i)));
-        }
-    }).join();
+            for (int block = 0; block < blocks; ++block)
+            {
+                const auto fb = sine<float> (2, 512, 997.0, 48000.0);
+                juce::AudioBuffer<double> db (2, 512);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        db.setSample (c, i, static_cast<double> (fb.getSample (c, i)));
+                d.process (db);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        viaDouble.push_back (static_cast<float> (db.getSample (c, i)));
+            }
+        })
+        .join();
 
     ASSERT_EQ (viaFloat.size(), viaDouble.size());
     for (size_t i = 0; i < viaFloat.size(); ++i)

@@ -34,7 +34,12 @@ inline void switchOffAudioDimming (PluginProcessor& p)
 class ScopedGlobal
 {
 public:
-    ScopedGlobal (std::atomic<float>& v, float newValue) : value (v), saved (v.load()) { value.store (newValue); }
+    ScopedGlobal (std::atomic<float>& v, float newValue)
+        : value (v),
+          saved (v.load())
+    {
+        value.store (newValue);
+    }
     ~ScopedGlobal() { value.store (saved); }
 
 private:
@@ -52,8 +57,8 @@ public:
         if (count < stages.size())
             stages[count++] = stage;
         for (auto& capture : captures)
-            if (capture.stage == stage && capture.buffer.getNumSamples() >= signal.getNumSamples()
-                && capture.buffer.getNumChannels() >= signal.getNumChannels())
+            if (capture.stage == stage && capture.buffer.getNumSamples() >= signal.getNumSamples() &&
+                capture.buffer.getNumChannels() >= signal.getNumChannels())
             {
                 capture.numChannels = signal.getNumChannels();
                 capture.numSamples = signal.getNumSamples();
@@ -109,40 +114,40 @@ inline const char* stageName (ChainStage s)
 {
     switch (s)
     {
-        case ChainStage::inputGain: return "inputGain";
-        case ChainStage::inputPeakMeters: return "inputPeakMeters";
-        case ChainStage::preShelves: return "preShelves";
-        case ChainStage::rawInputMeters: return "rawInputMeters";
-        case ChainStage::speedGainIn: return "speedGainIn";
-        case ChainStage::sideChainCopy: return "sideChainCopy";
-        case ChainStage::lofi: return "lofi";
-        case ChainStage::formulaMakeUpIn: return "formulaMakeUpIn";
-        case ChainStage::bands: return "bands";
-        case ChainStage::calibration: return "calibration";
-        case ChainStage::biasHigh: return "biasHigh";
-        case ChainStage::saturationEngine: return "saturationEngine";
-        case ChainStage::modulation: return "modulation";
-        case ChainStage::tapeDelay1: return "tapeDelay1";
-        case ChainStage::tapeDelay2: return "tapeDelay2";
-        case ChainStage::saturationLayer: return "saturationLayer";
-        case ChainStage::sideHighPass: return "sideHighPass";
-        case ChainStage::biasLow: return "biasLow";
-        case ChainStage::toneSection: return "toneSection";
-        case ChainStage::saturatorPair: return "saturatorPair";
-        case ChainStage::presence: return "presence";
-        case ChainStage::midSide: return "midSide";
-        case ChainStage::limiterReset: return "limiterReset";
-        case ChainStage::limiter: return "limiter";
-        case ChainStage::outputShelf: return "outputShelf";
-        case ChainStage::postShelves: return "postShelves";
-        case ChainStage::midSideAfterShelves: return "midSideAfterShelves";
-        case ChainStage::hiss: return "hiss";
-        case ChainStage::speedGainOut: return "speedGainOut";
-        case ChainStage::formulaMakeUpOut: return "formulaMakeUpOut";
-        case ChainStage::outputGain: return "outputGain";
-        case ChainStage::dryWet: return "dryWet";
-        case ChainStage::dimming: return "dimming";
-        case ChainStage::polarity: return "polarity";
+    case ChainStage::inputGain: return "inputGain";
+    case ChainStage::inputPeakMeters: return "inputPeakMeters";
+    case ChainStage::preShelves: return "preShelves";
+    case ChainStage::rawInputMeters: return "rawInputMeters";
+    case ChainStage::speedGainIn: return "speedGainIn";
+    case ChainStage::sideChainCopy: return "sideChainCopy";
+    case ChainStage::lofi: return "lofi";
+    case ChainStage::formulaMakeUpIn: return "formulaMakeUpIn";
+    case ChainStage::bands: return "bands";
+    case ChainStage::calibration: return "calibration";
+    case ChainStage::biasHigh: return "biasHigh";
+    case ChainStage::saturationEngine: return "saturationEngine";
+    case ChainStage::modulation: return "modulation";
+    case ChainStage::tapeDelay1: return "tapeDelay1";
+    case ChainStage::tapeDelay2: return "tapeDelay2";
+    case ChainStage::saturationLayer: return "saturationLayer";
+    case ChainStage::sideHighPass: return "sideHighPass";
+    case ChainStage::biasLow: return "biasLow";
+    case ChainStage::toneSection: return "toneSection";
+    case ChainStage::saturatorPair: return "saturatorPair";
+    case ChainStage::presence: return "presence";
+    case ChainStage::midSide: return "midSide";
+    case ChainStage::limiterReset: return "limiterReset";
+    case ChainStage::limiter: return "limiter";
+    case ChainStage::outputShelf: return "outputShelf";
+    case ChainStage::postShelves: return "postShelves";
+    case ChainStage::midSideAfterShelves: return "midSideAfterShelves";
+    case ChainStage::hiss: return "hiss";
+    case ChainStage::speedGainOut: return "speedGainOut";
+    case ChainStage::formulaMakeUpOut: return "formulaMakeUpOut";
+    case ChainStage::outputGain: return "outputGain";
+    case ChainStage::dryWet: return "dryWet";
+    case ChainStage::dimming: return "dimming";
+    case ChainStage::polarity: return "polarity";
     }
     return "?";
 }
@@ -156,5 +161,8 @@ inline std::string describe (const std::vector<ChainStage>& stages)
 }
 
 // 20 log10 of a magnitude, floored at -300 dB.
-inline double toDecibels (double magnitude) { return magnitude > 1.0e-15 ? 20.0 * std::log10 (magnitude) : -300.0; }
+inline double toDecibels (double magnitude)
+{
+    return magnitude > 1.0e-15 ? 20.0 * std::log10 (magnitude) : -300.0;
+}
 } // namespace testsupport

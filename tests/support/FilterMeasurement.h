@@ -44,8 +44,8 @@ inline double fitAmplitude (const double* y, int n, int firstIndex, double hz, d
 
 // Steady-state gain in dB at hz of a block processor: a unit sine of `seconds`
 // through process (called block by block), fitted over its second half.
-inline double measureGainDb (const std::function<void (juce::AudioBuffer<double>&)>& process, int channels,
-                             double hz, double sampleRate, double seconds = 0.5, int channel = 0)
+inline double measureGainDb (const std::function<void (juce::AudioBuffer<double>&)>& process, int channels, double hz,
+                             double sampleRate, double seconds = 0.5, int channel = 0)
 {
     const int total = static_cast<int> (seconds * sampleRate);
     const int blockSize = 512;
@@ -70,8 +70,8 @@ inline double measureGainDb (const std::function<void (juce::AudioBuffer<double>
 }
 
 // Runs silence through process until its glides have settled.
-inline void settle (const std::function<void (juce::AudioBuffer<double>&)>& process, int channels,
-                    double sampleRate, double seconds = 1.0)
+inline void settle (const std::function<void (juce::AudioBuffer<double>&)>& process, int channels, double sampleRate,
+                    double seconds = 1.0)
 {
     juce::AudioBuffer<double> block (channels, 512);
     for (int done = 0; done < static_cast<int> (seconds * sampleRate); done += 512)

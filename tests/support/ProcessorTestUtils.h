@@ -21,8 +21,8 @@ juce::AudioBuffer<Sample> makeSine (int channels, int samples, double frequency,
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
             b.setSample (c, i,
-                         static_cast<Sample> (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi *
-                                                                    frequency * i / sampleRate)));
+                         static_cast<Sample> (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency *
+                                                                    i / sampleRate)));
     return b;
 }
 
@@ -42,8 +42,7 @@ namespace testsupport
 {
 // Runs fn on a new thread and waits for it. Random sources are per thread, so two
 // instances rendered this way see the same random sequences, as two hosts would.
-template <typename Fn>
-void runOnFreshThread (Fn&& fn)
+template <typename Fn> void runOnFreshThread (Fn&& fn)
 {
     std::thread worker (std::forward<Fn> (fn));
     worker.join();

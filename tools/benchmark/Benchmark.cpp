@@ -50,8 +50,7 @@ void configure (PluginProcessor& p, bool busy)
     }
 }
 
-template <typename Sample>
-void fillSignal (juce::AudioBuffer<Sample>& buffer, double rate, long& phase)
+template <typename Sample> void fillSignal (juce::AudioBuffer<Sample>& buffer, double rate, long& phase)
 {
     // A sine pair with a little noise: enough level to work the dynamics and saturation.
     juce::Random random (1234);
@@ -143,8 +142,8 @@ int main (int argc, char** argv)
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
     const int blockSizes[] = { 32, 64, 512, 2048 };
 
-    std::printf ("%-16s %7s %6s %6s %4s %12s %12s %9s %10s\n", "case", "rate", "block", "prec", "inst",
-                 "median ns/f", "worst ns/f", "x realtime", "worst/med");
+    std::printf ("%-16s %7s %6s %6s %4s %12s %12s %9s %10s\n", "case", "rate", "block", "prec", "inst", "median ns/f",
+                 "worst ns/f", "x realtime", "worst/med");
 
     for (const auto& c : cases)
         for (double rate : rates)
@@ -152,8 +151,9 @@ int main (int argc, char** argv)
                 for (bool doublePrecision : { true, false })
                     for (int count : { 1, 8 })
                     {
-                        const auto label = juce::String (c.name) + " " + juce::String (rate) + " " + juce::String (block)
-                                           + (doublePrecision ? " double" : " float") + " x" + juce::String (count);
+                        const auto label = juce::String (c.name) + " " + juce::String (rate) + " " +
+                                           juce::String (block) + (doublePrecision ? " double" : " float") + " x" +
+                                           juce::String (count);
                         if (filter.isNotEmpty() && !label.contains (filter))
                             continue;
 
@@ -172,15 +172,16 @@ int main (int argc, char** argv)
                         const auto r = doublePrecision ? run<double> (instances, rate, block, seconds)
                                                        : run<float> (instances, rate, block, seconds);
                         std::printf ("%-16s %7.0f %6d %6s %4d %12.1f %12.1f %9.1f %10.2f\n", c.name, rate, block,
-                                     doublePrecision ? "double" : "float", count, r.medianNsPerFrame,
-                                     r.worstNsPerFrame, r.realTimeFactor, r.worstOverMedian);
+                                     doublePrecision ? "double" : "float", count, r.medianNsPerFrame, r.worstNsPerFrame,
+                                     r.realTimeFactor, r.worstOverMedian);
                         std::fflush (stdout);
                     }
 
     // Memory of one more prepared instance (no editor), at 48 kHz with 512-sample blocks.
     {
         std::vector<std::unique_ptr<PluginProcessor>> instances;
-        auto addInstance = [&] {
+        auto addInstance = [&]
+        {
             auto p = std::make_unique<PluginProcessor>();
             p->setRateAndBufferSizeDetails (48000.0, 512);
             p->prepareToPlay (48000.0, 512);

@@ -19,7 +19,8 @@ void pumpMessages (int milliseconds)
 }
 
 HostedPlugin::HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize)
-    : rate (sampleRate), block (blockSize)
+    : rate (sampleRate),
+      block (blockSize)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -107,7 +108,10 @@ juce::String HostedPlugin::parameterID (int index) const
     return {};
 }
 
-int HostedPlugin::numParameters() const { return instance->getParameters().size(); }
+int HostedPlugin::numParameters() const
+{
+    return instance->getParameters().size();
+}
 
 void HostedPlugin::setNormalised (const juce::String& id, float normalised)
 {
@@ -142,9 +146,15 @@ float HostedPlugin::valueForText (const juce::String& id, const juce::String& te
     return -1.0f;
 }
 
-void HostedPlugin::process (juce::AudioBuffer<float>& buffer) { instance->processBlock (buffer, midi); }
+void HostedPlugin::process (juce::AudioBuffer<float>& buffer)
+{
+    instance->processBlock (buffer, midi);
+}
 
-void HostedPlugin::process (juce::AudioBuffer<double>& buffer) { instance->processBlock (buffer, midi); }
+void HostedPlugin::process (juce::AudioBuffer<double>& buffer)
+{
+    instance->processBlock (buffer, midi);
+}
 
 void HostedPlugin::processBypassed (juce::AudioBuffer<float>& buffer)
 {
@@ -188,7 +198,13 @@ int HostedPlugin::latency()
     return instance->getLatencySamples();
 }
 
-void HostedPlugin::setPlayHead (juce::AudioPlayHead* playHead) { instance->setPlayHead (playHead); }
+void HostedPlugin::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    instance->setPlayHead (playHead);
+}
 
-void HostedPlugin::setNonRealtime (bool nonRealtime) { instance->setNonRealtime (nonRealtime); }
+void HostedPlugin::setNonRealtime (bool nonRealtime)
+{
+    instance->setNonRealtime (nonRealtime);
+}
 } // namespace testhost

@@ -18,8 +18,7 @@ class HostedPlugin
 {
 public:
     // Loads the bundle's first plug-in class; check isLoaded() and getError().
-    explicit HostedPlugin (const juce::File& bundle = builtBundle(), double sampleRate = 44100.0,
-                           int blockSize = 512);
+    explicit HostedPlugin (const juce::File& bundle = builtBundle(), double sampleRate = 44100.0, int blockSize = 512);
     ~HostedPlugin();
 
     bool isLoaded() const noexcept { return instance != nullptr; }

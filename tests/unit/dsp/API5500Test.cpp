@@ -14,11 +14,11 @@ namespace
 using Section = API5500<double>;
 
 // A section configured the way its owner does it: fixed gain unless told to follow the ramp.
-std::unique_ptr<Section> makeSection (int type, double hz, double q, double gain, double rate,
-                                      int channels = 2, bool followRamp = false)
+std::unique_ptr<Section> makeSection (int type, double hz, double q, double gain, double rate, int channels = 2,
+                                      bool followRamp = false)
 {
     auto s = std::make_unique<Section> ("test");
-    s->prepare ({rate, 512, static_cast<juce::uint32> (channels)});
+    s->prepare ({ rate, 512, static_cast<juce::uint32> (channels) });
     s->setType (type);
     s->setFrequency (hz);
     s->setQ (q);
@@ -51,7 +51,7 @@ TEST (API5500, ConstructionDefaults)
 
 TEST (API5500, LowShelfAtMinusHalfRemovesDcAndPassesHighs)
 {
-    for (double rate : {44100.0, 48000.0, 96000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         auto s = makeSection (Section::lowShelf, 95.0, 0.5, -0.5, rate);
         juce::AudioBuffer<double> dc (2, 512);
@@ -75,16 +75,15 @@ TEST (API5500, PeakBoostAndCutAtTheCentre)
     {
         double gain, expectedFactor;
     } cases[] = {
-        {0.63, 1.63},        // adds 1.26 x bp, and bp = Q x at the centre
-        {-0.63, 1.0 - 0.21}, // cuts are three times gentler
-        {1.0, 2.0},
+        { 0.63, 1.63 },        // adds 1.26 x bp, and bp = Q x at the centre
+        { -0.63, 1.0 - 0.21 }, // cuts are three times gentler
+        { 1.0, 2.0 },
     };
-    for (double rate : {44100.0, 48000.0, 96000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (const auto& c : cases)
         {
             auto s = makeSection (Section::peak, 800.0, 0.5, c.gain, rate);
-            EXPECT_NEAR (measureGainDb (runner (*s), 2, 800.0, rate), 20.0 * std::log10 (c.expectedFactor),
-                         0.001)
+            EXPECT_NEAR (measureGainDb (runner (*s), 2, 800.0, rate), 20.0 * std::log10 (c.expectedFactor), 0.001)
                 << c.gain << " at " << rate;
         }
 
@@ -100,16 +99,15 @@ TEST (API5500, PlainResponsesAtTheCornerFrequency)
         int type;
         double q, gain, expectedFactor;
     } cases[] = {
-        {Section::lowPass, 0.707, 1.0, 0.707},
-        {Section::highPass, 0.707, 1.0, 0.707},
-        {Section::bandPass, 2.0, 0.5, 1.0},
-        {Section::lowPass, 0.5, 2.0, 1.0},
+        { Section::lowPass, 0.707, 1.0, 0.707 },
+        { Section::highPass, 0.707, 1.0, 0.707 },
+        { Section::bandPass, 2.0, 0.5, 1.0 },
+        { Section::lowPass, 0.5, 2.0, 1.0 },
     };
     for (const auto& c : cases)
     {
         auto s = makeSection (c.type, 1200.0, c.q, c.gain, 48000.0);
-        EXPECT_NEAR (measureGainDb (runner (*s), 2, 1200.0, 48000.0), 20.0 * std::log10 (c.expectedFactor),
-                     0.001)
+        EXPECT_NEAR (measureGainDb (runner (*s), 2, 1200.0, 48000.0), 20.0 * std::log10 (c.expectedFactor), 0.001)
             << c.type;
     }
 }
@@ -182,13 +180,12 @@ TEST (API5500, ChannelsBeyondThePreparedCountAreLeftAlone)
 TEST (API5500, BadQOrFrequencyStaysFinite)
 {
     const double rate = 44100.0;
-    for (double q : {0.0, -1.0, 1.0e-9, 50.0})
-        for (double hz : {-5.0, 0.0, 22050.0, 30000.0, 1.0e6})
+    for (double q : { 0.0, -1.0, 1.0e-9, 50.0 })
+        for (double hz : { -5.0, 0.0, 22050.0, 30000.0, 1.0e6 })
             for (int type = 0; type < 6; ++type)
             {
                 auto s = makeSection (type, hz, q, type == Section::peak ? -0.7 : 0.7, rate);
-                EXPECT_TRUE (std::isfinite (s->getG()) && std::isfinite (s->getH()) &&
-                             std::isfinite (s->getR()));
+                EXPECT_TRUE (std::isfinite (s->getG()) && std::isfinite (s->getH()) && std::isfinite (s->getR()));
                 EXPECT_LE (s->getG(), std::tan (juce::MathConstants<double>::pi * 0.476) * (1.0 + 1e-12));
                 EXPECT_GT (s->getG(), 0.0);
 
@@ -211,7 +208,7 @@ TEST (API5500, PrepareZeroesTheStateButKeepsTheRamp)
     auto b = testsupport::makeSine<double> (2, 1000, 300.0, 44100.0);
     s->processBlock (b);
     const double gain = s->getCurrentGain();
-    s->prepare ({48000.0, 512, 2});
+    s->prepare ({ 48000.0, 512, 2 });
     EXPECT_EQ (s->getCurrentGain(), gain);
     // Zeroed state: silence in, silence out.
     juce::AudioBuffer<double> silence (2, 64);

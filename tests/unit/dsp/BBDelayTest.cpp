@@ -6,8 +6,7 @@
 
 namespace
 {
-template <typename Filter>
-double magnitudeDb (const Filter& filter, double hz, double rate)
+template <typename Filter> double magnitudeDb (const Filter& filter, double hz, double rate)
 {
     const auto& b = filter.getNumerator();
     const auto& a = filter.getDenominator();
@@ -23,8 +22,7 @@ double magnitudeDb (const Filter& filter, double hz, double rate)
     return 20.0 * std::log10 (std::abs (num / den));
 }
 
-template <typename Filter>
-double peakDb (const Filter& filter, double from, double to, double& atHz)
+template <typename Filter> double peakDb (const Filter& filter, double from, double to, double& atHz)
 {
     double best = -1000.0;
     for (double hz = from; hz <= to; hz += 10.0)
@@ -75,7 +73,9 @@ TEST (BBDelay, SaturatorCurve)
 
 TEST (BBDelay, DelayTimeIsLimitedAndSettlesToWholeSamples)
 {
-    const std::pair<double, double> cases[] = { { 0.0001, static_cast<double> (0.001f) }, { 0.25, 0.25 }, { 30.0, 18.0 } };
+    const std::pair<double, double> cases[] = { { 0.0001, static_cast<double> (0.001f) },
+                                                { 0.25, 0.25 },
+                                                { 30.0, 18.0 } };
     for (auto [requested, expected] : cases)
     {
         Fixture f;
@@ -128,9 +128,8 @@ TEST (BBDelay, ImpulseComesBackOnceAfterTheDelayWithoutFeedback)
     for (int i = 0; i < 44100 / 2; ++i)
         out.push_back (f.bb.tick (i == 0 ? 1.0 : 0.0));
 
-    const auto peak = std::max_element (out.begin(), out.end(), [] (double a, double b) {
-        return std::abs (a) < std::abs (b);
-    });
+    const auto peak =
+        std::max_element (out.begin(), out.end(), [] (double a, double b) { return std::abs (a) < std::abs (b); });
     const auto at = std::distance (out.begin(), peak);
     EXPECT_NEAR (static_cast<double> (at), 4410.0, 20.0);
     // Nothing comes back a second time.

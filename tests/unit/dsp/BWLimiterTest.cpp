@@ -27,7 +27,7 @@ TEST (BWLimiter, UpdateWritesTheFixedCompressorAndTheLimiterSettings)
     BWLimiter l;
     l.thresholdDb = -3.5;
     l.releaseMs = 10.0;
-    l.prepare ({48000.0, 256, 2});
+    l.prepare ({ 48000.0, 256, 2 });
 
     EXPECT_EQ (l.sampleRate, 48000.0);
     EXPECT_EQ (l.compressor.thresholdDb, -1.0);
@@ -56,12 +56,12 @@ TEST (BWLimiter, UpdateWritesTheFixedCompressorAndTheLimiterSettings)
 
 TEST (BWLimiter, StepAboveTheLimiterThresholdSettlesOnTheLimitedGain)
 {
-    for (const double fs : {44100.0, 48000.0, 96000.0})
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
     {
         BWLimiter l;
         l.thresholdDb = -12.0;
         l.releaseMs = 10.0;
-        l.prepare ({fs, 512, 2});
+        l.prepare ({ fs, 512, 2 });
 
         // -6 dB stays under the compressor's -1 dB, so only the limiter acts.
         const double e = 0.5;
@@ -80,7 +80,7 @@ TEST (BWLimiter, CompressorStageWorksAboveMinusOneDecibel)
     BWLimiter l;
     l.thresholdDb = 0.0;
     l.releaseMs = 10.0;
-    l.prepare ({fs, 4800, 1});
+    l.prepare ({ fs, 4800, 1 });
 
     const double e = 0.95;
     auto b = constant (1, 4800, e); // 100 ms: fifty attack time constants
@@ -93,7 +93,7 @@ TEST (BWLimiter, CompressorStageWorksAboveMinusOneDecibel)
 TEST (BWLimiter, SilenceStaysSilentAndResetClearsTheEnvelopes)
 {
     BWLimiter l;
-    l.prepare ({44100.0, 128, 2});
+    l.prepare ({ 44100.0, 128, 2 });
     auto loud = constant (2, 128, 2.0);
     l.process (loud);
     EXPECT_GT (l.limiter.getDetector().getEnvelope (1), 0.0);
@@ -114,7 +114,7 @@ TEST (BWLimiter, SilenceStaysSilentAndResetClearsTheEnvelopes)
 TEST (BWLimiter, ProcessAndUpdateDoNotAllocate)
 {
     BWLimiter l;
-    l.prepare ({48000.0, 256, 2});
+    l.prepare ({ 48000.0, 256, 2 });
     auto b = constant (2, 256, 1.5);
 
     testsupport::AllocationCounter counter;

@@ -82,8 +82,9 @@ TEST (BlockDelayLine, ZeroOrNegativeDelayDisablesTheLine)
 
 TEST (BlockDelayLine, SecondsAreTruncatedToSamplesPerRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 48 }, { 48000.0, 52 }, { 88200.0, 97 },
-                                             { 96000.0, 105 }, { 192000.0, 211 } };
+    const std::pair<double, int> cases[] = {
+        { 44100.0, 48 }, { 48000.0, 52 }, { 88200.0, 97 }, { 96000.0, 105 }, { 192000.0, 211 }
+    };
     for (auto [rate, expected] : cases)
     {
         BlockDelayLine line;

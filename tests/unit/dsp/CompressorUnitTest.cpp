@@ -23,7 +23,7 @@ double dbToGain (double dB)
 CompressorUnit makeUnit (double thresholdDb, double ratio, double kneeDb = 0.0, int expander = 0)
 {
     CompressorUnit unit;
-    unit.prepare ({48000.0, 512, 2});
+    unit.prepare ({ 48000.0, 512, 2 });
     unit.thresholdDb = thresholdDb;
     unit.ratio = ratio;
     unit.kneeDb = kneeDb;
@@ -56,14 +56,14 @@ TEST (CompressorUnit, GainComputerTable)
         int limited;
     };
     const Case cases[] = {
-        {"soft knee, inside", 6.0, -20.0, 4.0, 0, -19.0, 0.84140, 0},
-        {"hard knee, 10 dB over at 4:1", 0.0, -20.0, 4.0, 0, -10.0, std::pow (10.0, -0.375), 0},
-        {"below threshold", 0.0, -20.0, 4.0, 0, -30.0, 1.0, 0},
-        {"expander, 20 dB under at 1:2", 0.0, -40.0, 2.0, 1, -60.0, 0.31623, 0},
-        {"expander above threshold", 0.0, -40.0, 2.0, 1, -30.0, 1.0, 0},
-        {"60 dB reduction limited by the 50 dB range", 0.0, -80.0, 4.0, 0, 0.0, std::pow (10.0, -2.5), 1},
-        {"ratio 1 is unity above threshold", 0.0, -40.0, 1.0, 0, 0.0, 1.0, 0},
-        {"soft knee with ratio 1 is unity", 6.0, -20.0, 1.0, 0, -19.0, 1.0, 0},
+        { "soft knee, inside", 6.0, -20.0, 4.0, 0, -19.0, 0.84140, 0 },
+        { "hard knee, 10 dB over at 4:1", 0.0, -20.0, 4.0, 0, -10.0, std::pow (10.0, -0.375), 0 },
+        { "below threshold", 0.0, -20.0, 4.0, 0, -30.0, 1.0, 0 },
+        { "expander, 20 dB under at 1:2", 0.0, -40.0, 2.0, 1, -60.0, 0.31623, 0 },
+        { "expander above threshold", 0.0, -40.0, 2.0, 1, -30.0, 1.0, 0 },
+        { "60 dB reduction limited by the 50 dB range", 0.0, -80.0, 4.0, 0, 0.0, std::pow (10.0, -2.5), 1 },
+        { "ratio 1 is unity above threshold", 0.0, -40.0, 1.0, 0, 0.0, 1.0, 0 },
+        { "soft knee with ratio 1 is unity", 6.0, -20.0, 1.0, 0, -19.0, 1.0, 0 },
     };
 
     for (const auto& c : cases)
@@ -89,12 +89,12 @@ TEST (CompressorUnit, NoSettingOrSignalGivesNaN)
 {
     // Thresholds at and below -200 dB, ratios of 0 and below, knees wider than the
     // headroom, levels from silence to +20 dB: every gain is a finite, non-negative number.
-    const double thresholds[] = {-400.0, -200.0, -99.0, -20.0, 0.0, 3.0, 8.0, 20.0};
-    const double ratios[] = {-3.0, 0.0, 0.5, 1.0, 4.0, 1000.0};
-    const double knees[] = {0.0, 6.0, 16.0, 40.0};
-    const double levels[] = {0.0, 1e-12, 1e-6, 1e-5, 0.01, 0.5, 1.0, 1.9, 10.0};
+    const double thresholds[] = { -400.0, -200.0, -99.0, -20.0, 0.0, 3.0, 8.0, 20.0 };
+    const double ratios[] = { -3.0, 0.0, 0.5, 1.0, 4.0, 1000.0 };
+    const double knees[] = { 0.0, 6.0, 16.0, 40.0 };
+    const double levels[] = { 0.0, 1e-12, 1e-6, 1e-5, 0.01, 0.5, 1.0, 1.9, 10.0 };
 
-    for (const int expander : {0, 1})
+    for (const int expander : { 0, 1 })
         for (const double t : thresholds)
             for (const double r : ratios)
                 for (const double k : knees)
@@ -105,13 +105,13 @@ TEST (CompressorUnit, NoSettingOrSignalGivesNaN)
                         int limited = -1;
                         const double out = unit.processSample (0, level, 1.0, limited);
                         ASSERT_TRUE (std::isfinite (out) && out >= 0.0)
-                            << "T " << t << " ratio " << r << " knee " << k << " expander " << expander
-                            << " level " << level << " -> " << out;
+                            << "T " << t << " ratio " << r << " knee " << k << " expander " << expander << " level "
+                            << level << " -> " << out;
                         ASSERT_TRUE (limited == 0 || limited == 1);
                     }
 
-                    std::vector<double> block = {0.0, 0.0, 1e-9, 0.3, -1.0, 0.0};
-                    double* channels[] = {block.data()};
+                    std::vector<double> block = { 0.0, 0.0, 1e-9, 0.3, -1.0, 0.0 };
+                    double* channels[] = { block.data() };
                     juce::dsp::AudioBlock<double> audio (channels, 1, block.size());
                     unit.process (juce::dsp::ProcessContextReplacing<double> (audio));
                     for (const double y : block)
@@ -121,7 +121,7 @@ TEST (CompressorUnit, NoSettingOrSignalGivesNaN)
 
 TEST (CompressorUnit, SilenceUnderTheLowestThresholdIsUnity)
 {
-    for (const double t : {-200.0, -250.0})
+    for (const double t : { -200.0, -250.0 })
     {
         auto unit = makeUnit (t, 4.0);
         EXPECT_EQ (unit.getThresholdGain(), 0.0);
@@ -132,7 +132,7 @@ TEST (CompressorUnit, SilenceUnderTheLowestThresholdIsUnity)
         EXPECT_EQ (unit.getGain(), 1.0f);
 
         std::vector<double> silence (16, 0.0);
-        double* channels[] = {silence.data()};
+        double* channels[] = { silence.data() };
         juce::dsp::AudioBlock<double> audio (channels, 1, silence.size());
         unit.process (juce::dsp::ProcessContextReplacing<double> (audio));
         EXPECT_EQ (unit.getGain(), 1.0f);
@@ -141,7 +141,7 @@ TEST (CompressorUnit, SilenceUnderTheLowestThresholdIsUnity)
 
 TEST (CompressorUnit, RatioOfZeroOrLessActsAsOne)
 {
-    for (const double r : {0.0, -2.0})
+    for (const double r : { 0.0, -2.0 })
     {
         auto unit = makeUnit (-40.0, r);
         EXPECT_EQ (unit.getRatioInverse(), 1.0);
@@ -157,7 +157,7 @@ TEST (CompressorUnit, EmptyOrInvertedKneeIsHard)
     {
         double thresholdDb, kneeDb, levelDb;
     };
-    const Case cases[] = {{5.0, 10.0, 6.0}, {5.0, 10.0, 4.0}, {8.0, 6.0, 9.0}, {8.0, 6.0, 10.5}};
+    const Case cases[] = { { 5.0, 10.0, 6.0 }, { 5.0, 10.0, 4.0 }, { 8.0, 6.0, 9.0 }, { 8.0, 6.0, 10.5 } };
     for (const auto& c : cases)
     {
         auto soft = makeUnit (c.thresholdDb, 4.0, c.kneeDb);
@@ -183,7 +183,7 @@ TEST (CompressorUnit, KneeShareIsLimitedWhenTheTopIsClipped)
 TEST (CompressorUnit, UpdateRestoresBaseTimesAndBlockProcessIsHardKnee)
 {
     CompressorUnit unit;
-    unit.prepare ({44100.0, 64, 2});
+    unit.prepare ({ 44100.0, 64, 2 });
     unit.thresholdDb = -6.0;
     unit.ratio = 1000.0;
     unit.attackMs = 0.0;
@@ -208,13 +208,13 @@ TEST (CompressorUnit, UpdateRestoresBaseTimesAndBlockProcessIsHardKnee)
 TEST (CompressorUnit, BypassedContextLeavesTheBlockAlone)
 {
     auto unit = makeUnit (-40.0, 10.0);
-    std::vector<double> x = {1.0, 0.5, -1.0};
-    double* channels[] = {x.data()};
+    std::vector<double> x = { 1.0, 0.5, -1.0 };
+    double* channels[] = { x.data() };
     juce::dsp::AudioBlock<double> audio (channels, 1, x.size());
     juce::dsp::ProcessContextReplacing<double> context (audio);
     context.isBypassed = true;
     unit.process (context);
-    EXPECT_EQ (x, (std::vector<double>{1.0, 0.5, -1.0}));
+    EXPECT_EQ (x, (std::vector<double> { 1.0, 0.5, -1.0 }));
 }
 
 TEST (CompressorUnit, LevelTurnsShortenTheTimesByTheJitterDraw)
@@ -226,7 +226,7 @@ TEST (CompressorUnit, LevelTurnsShortenTheTimesByTheJitterDraw)
         [&]
         {
             CompressorUnit unit;
-            unit.prepare ({48000.0, 64, 1});
+            unit.prepare ({ 48000.0, 64, 1 });
             unit.thresholdDb = 0.0;
             unit.ratio = 2.0;
             unit.attackMs = 0.0005; // under a microsecond: follows the side chain at once
@@ -253,8 +253,7 @@ TEST (CompressorUnit, LevelTurnsShortenTheTimesByTheJitterDraw)
 
     // Unity gain (t = 1): the release is shortened by up to 10 %, the attack by up to 1 %.
     EXPECT_DOUBLE_EQ (releaseAfterFirstRise, 100.0);
-    EXPECT_DOUBLE_EQ (attackAfterFall,
-                      0.0005 * static_cast<double> (1.0f - static_cast<float> (7319.0 / 1e6)));
+    EXPECT_DOUBLE_EQ (attackAfterFall, 0.0005 * static_cast<double> (1.0f - static_cast<float> (7319.0 / 1e6)));
     EXPECT_DOUBLE_EQ (releaseAfterSecondRise,
                       100.0 * static_cast<double> (1.0f - static_cast<float> (8720.0 / 1e6 * 10.0)));
     EXPECT_DOUBLE_EQ (attackAfterSteadyLevel, attackAfterFall);
@@ -266,7 +265,7 @@ TEST (CompressorUnit, QuietLevelsAndAutomaticTimesAreNeverShortened)
         [&]
         {
             CompressorUnit unit;
-            unit.prepare ({48000.0, 64, 1});
+            unit.prepare ({ 48000.0, 64, 1 });
             unit.attackMs = 0.0;
             unit.releaseMs = 100.0;
             unit.jitterRelease = true;
@@ -275,7 +274,7 @@ TEST (CompressorUnit, QuietLevelsAndAutomaticTimesAreNeverShortened)
             unit.getDetector().setReleaseTime (0.0);
 
             int limited = 0;
-            for (const double dB : {-80.0, -70.0, -90.0, -61.0})
+            for (const double dB : { -80.0, -70.0, -90.0, -61.0 })
                 unit.processSample (0, dbToGain (dB), 1.0, limited);
             EXPECT_EQ (unit.getRising(), 0);
             EXPECT_EQ (unit.getDetector().getReleaseTime(), 0.0);
@@ -296,7 +295,7 @@ TEST (CompressorUnit, QuietLevelsAndAutomaticTimesAreNeverShortened)
 TEST (CompressorUnit, ProcessingDoesNotAllocate)
 {
     CompressorUnit unit;
-    unit.prepare ({48000.0, 256, 2});
+    unit.prepare ({ 48000.0, 256, 2 });
     unit.thresholdDb = -20.0;
     unit.ratio = 4.0;
     unit.jitterAttack = unit.jitterRelease = true;

@@ -18,8 +18,8 @@ juce::AudioBuffer<double> noise (int samples, int seed)
 TEST (DryWetStage, WetProportionZeroIsTheDryBlockExactlyOnceTheRampsHaveRun)
 {
     using Rule = juce::dsp::DryWetMixingRule;
-    for (auto rule : { Rule::balanced, Rule::linear, Rule::sin3dB, Rule::sin4p5dB, Rule::sin6dB,
-                       Rule::squareRoot3dB, Rule::squareRoot4p5dB })
+    for (auto rule : { Rule::balanced, Rule::linear, Rule::sin3dB, Rule::sin4p5dB, Rule::sin6dB, Rule::squareRoot3dB,
+                       Rule::squareRoot4p5dB })
         for (double rate : { 44100.0, 96000.0 })
         {
             DryWetStage stage;

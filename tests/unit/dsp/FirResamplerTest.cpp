@@ -29,7 +29,7 @@ juce::AudioBuffer<double> raisedFor (const FirResampler& r)
 
 TEST (FirDecimator, DesignGives82TapsSummingToOneWithALeadingZero)
 {
-    for (double rate : {44100.0, 48000.0, 96000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         FirDecimator d;
         d.design (rate, static_cast<double> (0.43f) * rate, 2, 80);
@@ -71,8 +71,7 @@ TEST (FirDecimator, PassesLowFrequenciesAndRejectsAboveTheOutputNyquist)
         constexpr int outputs = 4096;
         std::vector<double> in (outputs * 2), out (outputs);
         for (size_t i = 0; i < in.size(); ++i)
-            in[i] = std::sin (2.0 * juce::MathConstants<double>::pi * hz * static_cast<double> (i) /
-                              (2.0 * rate));
+            in[i] = std::sin (2.0 * juce::MathConstants<double>::pi * hz * static_cast<double> (i) / (2.0 * rate));
         f.process (in.data(), out.data(), outputs);
         double peak = 0.0;
         for (int i = 200; i < outputs; ++i)
@@ -98,20 +97,20 @@ TEST (FirDecimator, UndesignedDoesNothing)
 TEST (FirResampler, RaiseHoldsEachSampleTwiceAndCarriesThePhase)
 {
     FirResampler r;
-    r.prepare ({44100.0, 8, 2});
+    r.prepare ({ 44100.0, 8, 2 });
     auto raised = raisedFor (r);
 
-    r.raise (fromValues ({1.0, 2.0, 3.0}, 2), raised);
+    r.raise (fromValues ({ 1.0, 2.0, 3.0 }, 2), raised);
     ASSERT_EQ (raised.getNumSamples(), 6);
     ASSERT_EQ (raised.getNumChannels(), 2);
-    const double expected[] = {1, 1, 2, 2, 3, 3};
+    const double expected[] = { 1, 1, 2, 2, 3, 3 };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ (raised.getSample (c, i), expected[i] + 10.0 * c);
 
-    r.raise (fromValues ({4.0, 5.0}, 2), raised);
+    r.raise (fromValues ({ 4.0, 5.0 }, 2), raised);
     ASSERT_EQ (raised.getNumSamples(), 4);
-    const double next[] = {4, 4, 5, 5};
+    const double next[] = { 4, 4, 5, 5 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (raised.getSample (0, i), next[i]);
 }
@@ -120,22 +119,22 @@ TEST (FirResampler, FractionalRatioCarriesTheHeldSampleIntoTheNextBlock)
 {
     FirResampler r;
     r.setRatio (1.5f);
-    r.prepare ({44100.0, 8, 1});
+    r.prepare ({ 44100.0, 8, 1 });
     auto raised = raisedFor (r);
 
-    r.raise (fromValues ({1.0, 2.0, 3.0}), raised);
+    r.raise (fromValues ({ 1.0, 2.0, 3.0 }), raised);
     ASSERT_EQ (raised.getNumSamples(), 4);
-    const double first[] = {1, 1, 2, 3};
+    const double first[] = { 1, 1, 2, 3 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (raised.getSample (0, i), first[i]);
 
-    r.raise (fromValues ({4.0, 5.0, 6.0}), raised);
-    const double second[] = {3, 4, 5, 5};
+    r.raise (fromValues ({ 4.0, 5.0, 6.0 }), raised);
+    const double second[] = { 3, 4, 5, 5 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (raised.getSample (0, i), second[i]);
 
     r.resetHoldStates (1);
-    r.raise (fromValues ({7.0, 8.0, 9.0}), raised);
+    r.raise (fromValues ({ 7.0, 8.0, 9.0 }), raised);
     EXPECT_EQ (raised.getSample (0, 0), 7.0);
 
     EXPECT_EQ (r.getRatio(), 1);
@@ -146,18 +145,18 @@ TEST (FirResampler, FractionalRatioCarriesTheHeldSampleIntoTheNextBlock)
 TEST (FirResampler, RaisedSignalPassesThroughSinglePrecision)
 {
     FirResampler r;
-    r.prepare ({44100.0, 4, 1});
+    r.prepare ({ 44100.0, 4, 1 });
     auto raised = raisedFor (r);
-    r.raise (fromValues ({0.1}), raised);
+    r.raise (fromValues ({ 0.1 }), raised);
     EXPECT_EQ (raised.getSample (0, 0), static_cast<double> (0.1f));
 }
 
 TEST (FirResampler, ConstantOneSettlesAtOneFromThe41stOutputSample)
 {
-    for (int channels : {1, 2})
+    for (int channels : { 1, 2 })
     {
         FirResampler r;
-        r.prepare ({48000.0, 16, static_cast<juce::uint32> (channels)});
+        r.prepare ({ 48000.0, 16, static_cast<juce::uint32> (channels) });
         auto raised = raisedFor (r);
 
         std::vector<double> out;
@@ -183,7 +182,7 @@ TEST (FirResampler, ConstantOneSettlesAtOneFromThe41stOutputSample)
 TEST (FirResampler, UnitSampleComesBackAsABurstCentred20SamplesLater)
 {
     FirResampler r;
-    r.prepare ({44100.0, 64, 1});
+    r.prepare ({ 44100.0, 64, 1 });
     auto raised = raisedFor (r);
 
     juce::AudioBuffer<double> b (1, 64);
@@ -217,24 +216,24 @@ TEST (FirResampler, UnitSampleComesBackAsABurstCentred20SamplesLater)
 TEST (FirResampler, MonoSpecDesignsOnlyTheFirstDecimator)
 {
     FirResampler mono;
-    mono.prepare ({44100.0, 32, 1});
+    mono.prepare ({ 44100.0, 32, 1 });
     EXPECT_TRUE (mono.getDecimator (0).isDesigned());
     EXPECT_FALSE (mono.getDecimator (1).isDesigned());
 
     FirResampler stereo;
-    stereo.prepare ({44100.0, 32, 2});
+    stereo.prepare ({ 44100.0, 32, 2 });
     EXPECT_TRUE (stereo.getDecimator (1).isDesigned());
     EXPECT_EQ (stereo.getMaximumRaisedLength(), 64);
 
     // Re-preparing a stereo resampler for mono drops the second decimator.
-    stereo.prepare ({44100.0, 32, 1});
+    stereo.prepare ({ 44100.0, 32, 1 });
     EXPECT_FALSE (stereo.getDecimator (1).isDesigned());
 }
 
 TEST (FirResampler, LowerIgnoresBuffersOfMoreThanTwoChannels)
 {
     FirResampler r;
-    r.prepare ({44100.0, 8, 2});
+    r.prepare ({ 44100.0, 8, 2 });
     juce::AudioBuffer<double> raised (3, 16), out (3, 8);
     raised.clear();
     for (int c = 0; c < 3; ++c)
@@ -251,7 +250,7 @@ TEST (FirResampler, NoAllocationWhileRaisingAndLowering)
         GTEST_SKIP() << "allocator replaced by the sanitizer";
 
     FirResampler r;
-    r.prepare ({96000.0, 128, 2});
+    r.prepare ({ 96000.0, 128, 2 });
     auto raised = raisedFor (r);
     juce::AudioBuffer<double> b (2, 128);
     b.clear();

@@ -57,8 +57,7 @@ TEST (FractionalDelay, BufferSizeAndDelayLimitsFollowTheSampleRate)
         line.setDelayMs (1.0e6f);
         EXPECT_EQ (line.getDelayMs(), maximumMs);
         EXPECT_LE (line.getTargetDelay(), static_cast<float> (c.size - 1));
-        EXPECT_NEAR (line.getTargetDelay(), static_cast<float> (c.size - 1),
-                     1.0e-3f * static_cast<float> (c.size));
+        EXPECT_NEAR (line.getTargetDelay(), static_cast<float> (c.size - 1), 1.0e-3f * static_cast<float> (c.size));
 
         line.setDelayMs (-3.0f);
         EXPECT_EQ (line.getDelayMs(), 0.0f);
@@ -215,21 +214,11 @@ TEST (FractionalDelay, RandomDelaysNeverReadOutsideTheBuffer)
         {
             switch (round % 5)
             {
-            case 0:
-                line.setDelaySamples (delays (rng));
-                break;
-            case 1:
-                line.setDelayMs (delays (rng));
-                break;
-            case 2:
-                line.setDelaySamples (static_cast<float> (size - 1));
-                break;
-            case 3:
-                line.setDelaySamples (std::numeric_limits<float>::infinity());
-                break;
-            default:
-                line.setDelaySamples (std::numeric_limits<float>::quiet_NaN());
-                break;
+            case 0: line.setDelaySamples (delays (rng)); break;
+            case 1: line.setDelayMs (delays (rng)); break;
+            case 2: line.setDelaySamples (static_cast<float> (size - 1)); break;
+            case 3: line.setDelaySamples (std::numeric_limits<float>::infinity()); break;
+            default: line.setDelaySamples (std::numeric_limits<float>::quiet_NaN()); break;
             }
             // Long rounds at the largest delay let the glide reach the oldest sample.
             const int ticks = round % 5 == 2 ? 8000 : 500;

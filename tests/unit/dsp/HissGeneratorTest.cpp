@@ -64,8 +64,7 @@ std::vector<double> powerSpectrum (const double* x, int n, int order = 12)
         fft.performRealOnlyForwardTransform (frame.data(), true);
         for (int k = 0; k <= size / 2; ++k)
         {
-            const std::complex<double> c (frame[static_cast<size_t> (2 * k)],
-                                          frame[static_cast<size_t> (2 * k + 1)]);
+            const std::complex<double> c (frame[static_cast<size_t> (2 * k)], frame[static_cast<size_t> (2 * k + 1)]);
             psd[static_cast<size_t> (k)] += std::norm (c);
         }
         ++segments;
@@ -116,7 +115,7 @@ struct ReferenceHiss
         return HissGenerator::levelToGain (level) * (x * colour);
     }
 
-    stk::Random15 random{seed};
+    stk::Random15 random { seed };
     std::array<juce::dsp::IIR::Filter<double>, 10> filters;
 };
 } // namespace
@@ -124,8 +123,8 @@ struct ReferenceHiss
 TEST (HissGenerator, LevelCurve)
 {
     const std::pair<double, double> cases[] = {
-        {0.0, 0.0031622777}, {50.0, 0.13335214}, {100.0, 5.6234133}, {-76.0, std::pow (10.0, -99.4 / 20.0)},
-        {-77.0, 0.0},        {-200.0, 0.0},
+        { 0.0, 0.0031622777 }, { 50.0, 0.13335214 }, { 100.0, 5.6234133 }, { -76.0, std::pow (10.0, -99.4 / 20.0) },
+        { -77.0, 0.0 },        { -200.0, 0.0 },
     };
     for (auto [level, gain] : cases)
         EXPECT_NEAR (HissGenerator::levelToGain (level), gain, gain * 1.0e-7 + 1.0e-12) << level;
@@ -137,7 +136,7 @@ TEST (HissGenerator, ShapingFiltersAreTheDesignedShelvesAndPeaks)
 {
     stk::DSPHost host;
     HissGenerator hiss (host);
-    hiss.prepare ({44100.0, 512, 2});
+    hiss.prepare ({ 44100.0, 512, 2 });
     const double rate = 44100.0;
     // Gains at the far ends and at the centres of the peaks.
     EXPECT_NEAR (hiss.getStepCoefficients (1).getMagnitudeForFrequency (0.0, rate), 2.0749135, 1.0e-6);
@@ -146,10 +145,9 @@ TEST (HissGenerator, ShapingFiltersAreTheDesignedShelvesAndPeaks)
     EXPECT_NEAR (hiss.getStepCoefficients (4).getMagnitudeForFrequency (rate / 2.0, rate), 1.4125376, 1.0e-6);
     EXPECT_NEAR (hiss.getStepCoefficients (0).getMagnitudeForFrequency (0.0, rate), 1.0, 1.0e-9);
     // Nothing moves at 44.1 kHz and above: the 22 kHz shelf is designed at 22 kHz.
-    for (double r : {44100.0, 48000.0, 96000.0, 192000.0})
+    for (double r : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (int step = 0; step < HissGenerator::numShapingSteps; ++step)
-            EXPECT_EQ (HissGenerator::designFrequency (step, r),
-                       HissGenerator::designFrequency (step, 1.0e6));
+            EXPECT_EQ (HissGenerator::designFrequency (step, r), HissGenerator::designFrequency (step, 1.0e6));
     EXPECT_EQ (HissGenerator::designFrequency (0, 44100.0), 22000.0);
     EXPECT_NEAR (HissGenerator::designFrequency (0, 32000.0), 15232.0, 1e-9);
     EXPECT_NEAR (HissGenerator::designFrequency (0, 22050.0), 10495.8, 1e-9);
@@ -160,7 +158,7 @@ TEST (HissGenerator, ColourZeroAddsNothing)
 {
     stk::DSPHost host;
     HissGenerator hiss (host);
-    hiss.prepare ({44100.0, 512, 2});
+    hiss.prepare ({ 44100.0, 512, 2 });
     hiss.setLevel (100.0);
     auto b = testsupport::makeSine<double> (2, 512, 1000.0, 44100.0);
     const auto copy = b;
@@ -176,7 +174,7 @@ TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
     for (int channels : { 1, 2, 3 })
     {
         HissGenerator hiss (host);
-        hiss.prepare ({48000.0, 256, static_cast<juce::uint32> (channels)});
+        hiss.prepare ({ 48000.0, 256, static_cast<juce::uint32> (channels) });
         ReferenceHiss reference (hiss);
         stk::srand15 (seed);
 
@@ -218,7 +216,7 @@ TEST (HissGenerator, LevelScalesTheSameNoise)
     auto runAt = [&host] (double level)
     {
         HissGenerator hiss (host);
-        hiss.prepare ({44100.0, 512, 2});
+        hiss.prepare ({ 44100.0, 512, 2 });
         hiss.setColourFactor (1.0);
         hiss.setLevel (level);
         stk::srand15 (seed);
@@ -234,15 +232,15 @@ TEST (HissGenerator, MeanIsPositiveAndLiftedByTheLowShelf)
 {
     stk::DSPHost host;
     HissGenerator hiss (host);
-    hiss.prepare ({44100.0, 512, 2});
+    hiss.prepare ({ 44100.0, 512, 2 });
     hiss.setColourFactor (1.0);
     hiss.setLevel (100.0);
     stk::srand15 (seed);
     const auto out = hissOf (hiss, 44100.0, 10.0);
 
     // Rectified noise has mean scale / 4; at DC only the low shelf (x 2.0749) acts.
-    const double expected = HissGenerator::noiseScale * 0.25 * chainMagnitude (hiss, 0.0, 44100.0, 4) *
-                            HissGenerator::levelToGain (100.0);
+    const double expected =
+        HissGenerator::noiseScale * 0.25 * chainMagnitude (hiss, 0.0, 44100.0, 4) * HissGenerator::levelToGain (100.0);
     EXPECT_NEAR (chainMagnitude (hiss, 0.0, 44100.0, 4), 2.0749135, 1.0e-5);
     for (int c = 0; c < 2; ++c)
     {
@@ -265,7 +263,7 @@ TEST (HissGenerator, SpectrumFollowsTheShapingChain)
     auto spectrumOf = [&] (bool flag)
     {
         HissGenerator hiss (host);
-        hiss.prepare ({rate, 512, 2});
+        hiss.prepare ({ rate, 512, 2 });
         hiss.setColourFactor (1.0);
         hiss.setLevel (100.0);
         hiss.setFormulaFlag (flag);
@@ -275,9 +273,8 @@ TEST (HissGenerator, SpectrumFollowsTheShapingChain)
     };
 
     HissGenerator designed (host);
-    designed.prepare ({rate, 512, 2});
-    std::vector<double> response (static_cast<size_t> ((1 << order) / 2 + 1)),
-        responseWithFifth (response.size());
+    designed.prepare ({ rate, 512, 2 });
+    std::vector<double> response (static_cast<size_t> ((1 << order) / 2 + 1)), responseWithFifth (response.size());
     for (size_t k = 0; k < response.size(); ++k)
     {
         response[k] = std::pow (chainMagnitude (designed, k * binWidth, rate, 4), 2.0);
@@ -286,40 +283,40 @@ TEST (HissGenerator, SpectrumFollowsTheShapingChain)
 
     // The tilt between the 160 Hz peak and 1 kHz is the chain's, within half a dB.
     const auto plain = spectrumOf (false);
-    const double measuredTilt = 10.0 * std::log10 (bandMean (plain, 140.0, 180.0, binWidth) /
-                                                   bandMean (plain, 900.0, 1100.0, binWidth));
-    const double expectedTilt = 10.0 * std::log10 (bandMean (response, 140.0, 180.0, binWidth) /
-                                                   bandMean (response, 900.0, 1100.0, binWidth));
+    const double measuredTilt =
+        10.0 * std::log10 (bandMean (plain, 140.0, 180.0, binWidth) / bandMean (plain, 900.0, 1100.0, binWidth));
+    const double expectedTilt =
+        10.0 * std::log10 (bandMean (response, 140.0, 180.0, binWidth) / bandMean (response, 900.0, 1100.0, binWidth));
     EXPECT_GT (expectedTilt, 3.0);
     EXPECT_NEAR (measuredTilt, expectedTilt, 0.5);
 
     // The same tilt up to the 5.76 kHz peak and the top shelf.
-    const double measuredTop = 10.0 * std::log10 (bandMean (plain, 15000.0, 17000.0, binWidth) /
-                                                  bandMean (plain, 900.0, 1100.0, binWidth));
+    const double measuredTop =
+        10.0 * std::log10 (bandMean (plain, 15000.0, 17000.0, binWidth) / bandMean (plain, 900.0, 1100.0, binWidth));
     const double expectedTop = 10.0 * std::log10 (bandMean (response, 15000.0, 17000.0, binWidth) /
                                                   bandMean (response, 900.0, 1100.0, binWidth));
     EXPECT_NEAR (measuredTop, expectedTop, 0.5);
 
     // The formula flag adds the 2 kHz shelf: about +3 dB at 8 kHz, nothing at 100 Hz.
     const auto withFifth = spectrumOf (true);
-    const double lift = 10.0 * std::log10 (bandMean (withFifth, 7000.0, 9000.0, binWidth) /
-                                           bandMean (plain, 7000.0, 9000.0, binWidth));
+    const double lift =
+        10.0 * std::log10 (bandMean (withFifth, 7000.0, 9000.0, binWidth) / bandMean (plain, 7000.0, 9000.0, binWidth));
     const double expectedLift = 10.0 * std::log10 (bandMean (responseWithFifth, 7000.0, 9000.0, binWidth) /
                                                    bandMean (response, 7000.0, 9000.0, binWidth));
     EXPECT_NEAR (expectedLift, 3.0, 0.3);
     EXPECT_NEAR (lift, expectedLift, 0.2);
-    EXPECT_NEAR (10.0 * std::log10 (bandMean (withFifth, 80.0, 120.0, binWidth) /
-                                    bandMean (plain, 80.0, 120.0, binWidth)),
+    EXPECT_NEAR (10.0 *
+                     std::log10 (bandMean (withFifth, 80.0, 120.0, binWidth) / bandMean (plain, 80.0, 120.0, binWidth)),
                  0.0, 0.2);
 }
 
 TEST (HissGenerator, StaysFiniteAndBoundedForTenSecondsAtEveryRate)
 {
     stk::DSPHost host;
-    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         HissGenerator hiss (host);
-        hiss.prepare ({rate, 1024, 2});
+        hiss.prepare ({ rate, 1024, 2 });
         hiss.setColourFactor (1.0);
         hiss.setLevel (100.0);
         hiss.setFormulaFlag (true);

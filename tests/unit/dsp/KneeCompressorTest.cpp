@@ -35,15 +35,15 @@ TEST (KneeCompressor, GainChangeTable)
         double thresholdDb, ratio, kneeDb, levelDb, expectedDb;
     };
     const Case cases[] = {
-        {"hard knee, 10 dB over at 4:1", -20.0, 4.0, 0.0, -10.0, -7.5},
-        {"soft knee, level at the threshold", -20.0, 2.0, 6.0, -20.0, -0.375},
-        {"soft knee, lower edge", -20.0, 2.0, 6.0, -23.0, 0.0},
-        {"soft knee, upper edge meets the slope", -20.0, 2.0, 6.0, -17.0, -1.5},
-        {"soft knee, above", -20.0, 2.0, 6.0, -10.0, -5.0},
-        {"under the threshold", -20.0, 4.0, 0.0, -30.0, 0.0},
-        {"ratio 1", -40.0, 1.0, 0.0, 0.0, 0.0},
-        {"ratio 0 (unset) computes as 1", -40.0, 0.0, 0.0, 0.0, 0.0},
-        {"ratio below 1 computes as 1", -40.0, 0.5, 6.0, 0.0, 0.0},
+        { "hard knee, 10 dB over at 4:1", -20.0, 4.0, 0.0, -10.0, -7.5 },
+        { "soft knee, level at the threshold", -20.0, 2.0, 6.0, -20.0, -0.375 },
+        { "soft knee, lower edge", -20.0, 2.0, 6.0, -23.0, 0.0 },
+        { "soft knee, upper edge meets the slope", -20.0, 2.0, 6.0, -17.0, -1.5 },
+        { "soft knee, above", -20.0, 2.0, 6.0, -10.0, -5.0 },
+        { "under the threshold", -20.0, 4.0, 0.0, -30.0, 0.0 },
+        { "ratio 1", -40.0, 1.0, 0.0, 0.0, 0.0 },
+        { "ratio 0 (unset) computes as 1", -40.0, 0.0, 0.0, 0.0, 0.0 },
+        { "ratio below 1 computes as 1", -40.0, 0.5, 6.0, 0.0, 0.0 },
     };
 
     for (const auto& c : cases)

@@ -9,7 +9,7 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-const double sampleRates[] = {44100.0, 48000.0, 96000.0};
+const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
 
 std::vector<double> sine (double frequency, double sampleRate, int n)
 {
@@ -31,7 +31,7 @@ std::vector<double> square (double frequency, double sampleRate, int n)
 
 TEST (LevelDetector, RmsOfPlusOrMinusOneIsOneAndPeakModeFollowsMagnitude)
 {
-    for (const double input : {1.0, -1.0})
+    for (const double input : { 1.0, -1.0 })
     {
         LevelDetector d;
         d.prepare (48000.0);
@@ -115,7 +115,7 @@ TEST (CrestFactorDetector, SteadySquareAndSineSettleOnTheirTimes)
         bool isSquare;
         double attack, release;
     };
-    const Case cases[] = {{"square", true, 0.002, 1.998}, {"sine", false, 0.001, 0.999}};
+    const Case cases[] = { { "square", true, 0.002, 1.998 }, { "sine", false, 0.001, 0.999 } };
 
     for (const double fs : sampleRates)
         for (const auto& c : cases)
@@ -160,7 +160,7 @@ TEST (CrestFactorDetector, NegativeFirstSampleSeedsMeanSquareAndAddsNothingUntil
 {
     CrestFactorDetector d;
     d.prepare (48000.0);
-    const double first[] = {-0.5, 0.0, 0.0, 0.0};
+    const double first[] = { -0.5, 0.0, 0.0, 0.0 };
     d.process (first, 4);
     // The raw first sample leaves the mean square negative: no sample adds a time.
     EXPECT_EQ (d.getAverageAttack(), 0.0);

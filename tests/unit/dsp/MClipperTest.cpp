@@ -9,7 +9,7 @@ namespace
 MClipper tapeDelayClipper()
 {
     MClipper clipper;
-    clipper.prepare ({48000.0, 512, 2});
+    clipper.prepare ({ 48000.0, 512, 2 });
     clipper.setThreshold (-3.0);
     clipper.setKnee (3.0);
     return clipper;
@@ -20,8 +20,8 @@ TEST (MClipper, TapeDelaySettingsTable)
 {
     const auto clipper = tapeDelayClipper();
     const std::pair<double, double> cases[] = {
-        {0.5, 0.5},     {0.7, 0.67077},   {1.0, 0.70795}, {5.0, 0.70795}, {-0.7, -0.7},
-        {-0.65, -0.65}, {-1.0, -0.70795}, {0.0, 0.0},     {0.59, 0.59},
+        { 0.5, 0.5 },     { 0.7, 0.67077 },   { 1.0, 0.70795 }, { 5.0, 0.70795 }, { -0.7, -0.7 },
+        { -0.65, -0.65 }, { -1.0, -0.70795 }, { 0.0, 0.0 },     { 0.59, 0.59 },
     };
     for (auto [x, y] : cases)
         EXPECT_NEAR (clipper.processSample (x), y, 1.0e-5) << x;
@@ -55,7 +55,7 @@ TEST (MClipper, ZeroKneeClipsHardAndStaysFinite)
     clipper.setThreshold (-3.0);
     clipper.setKnee (0.0);
     const double T = std::pow (10.0, -3.0 / 20.0);
-    for (double x : {T, 0.5, 0.9, -0.9, std::nextafter (T, 0.0)})
+    for (double x : { T, 0.5, 0.9, -0.9, std::nextafter (T, 0.0) })
     {
         const double y = clipper.processSample (x);
         EXPECT_TRUE (std::isfinite (y)) << x;
@@ -84,7 +84,7 @@ TEST (MClipper, ProcessClipsEveryChannel)
 {
     auto clipper = tapeDelayClipper();
     juce::AudioBuffer<double> b (3, 4);
-    const double values[] = {0.5, 0.7, 1.0, -1.0};
+    const double values[] = { 0.5, 0.7, 1.0, -1.0 };
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 4; ++i)
             b.setSample (c, i, values[i]);

@@ -28,7 +28,8 @@ class DelayProbe
 {
 public:
     DelayProbe (ModulatedDelay& unitToProbe, int channels = 2)
-        : unit (unitToProbe), buffer (channels, blockSize)
+        : unit (unitToProbe),
+          buffer (channels, blockSize)
     {
     }
 
@@ -173,16 +174,14 @@ TEST (ModulationUnit, MeasuredDelaySwingFollowsTheGlideOfTheLines)
             const auto delays = probe.run (static_cast<int> (1.2 * rate), c.mix);
 
             const double centre = 1.1 * rate / 1000.0;
-            const double swing = centre * unit.getDepth() *
-                                 glideGain (unit.getLeftLine().getSmoothing(), unit.getRate(), rate);
+            const double swing =
+                centre * unit.getDepth() * glideGain (unit.getLeftLine().getSmoothing(), unit.getRate(), rate);
             const auto [lo, hi] = std::minmax_element (delays.begin(), delays.end());
 
             // The mean over whole LFO periods sits on the centre.
             const double period = rate / unit.getRate();
-            const auto wholePeriods =
-                static_cast<long> (std::round (std::floor (delays.size() / period) * period));
-            EXPECT_NEAR (mean ({ delays.begin(), delays.begin() + wholePeriods }), centre,
-                         0.001 * centre + 0.005);
+            const auto wholePeriods = static_cast<long> (std::round (std::floor (delays.size() / period) * period));
+            EXPECT_NEAR (mean ({ delays.begin(), delays.begin() + wholePeriods }), centre, 0.001 * centre + 0.005);
             EXPECT_NEAR (*hi - centre, swing, 0.005 * swing + 0.01);
             EXPECT_NEAR (centre - *lo, swing, 0.005 * swing + 0.01);
 
@@ -302,8 +301,7 @@ TEST (ModulationUnit, LongBlocksMatchBlocksOfThePreparedSize)
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 3 * blockSize; ++i)
-                ASSERT_EQ (longBlock.getSample (c, i), expected.getSample (c, i))
-                    << round << " " << c << " " << i;
+                ASSERT_EQ (longBlock.getSample (c, i), expected.getSample (c, i)) << round << " " << c << " " << i;
     }
 }
 
@@ -314,11 +312,9 @@ TEST (ModulationUnit, ExtremeSettingsStayInsideTheLinesAndFinite)
     const struct
     {
         double delayMs, depth, rate;
-    } cases[] = { { 500.0, 1.0, 20.0 },
-                  { 1.1, 40.0, 20000.0 },
-                  { 150.0, 3.0, 0.5 },
-                  { -5.0, 1.0, 5.0 },
-                  { 0.0, 0.0, 0.0 } };
+    } cases[] = {
+        { 500.0, 1.0, 20.0 }, { 1.1, 40.0, 20000.0 }, { 150.0, 3.0, 0.5 }, { -5.0, 1.0, 5.0 }, { 0.0, 0.0, 0.0 }
+    };
 
     for (const auto& c : cases)
     {

@@ -13,7 +13,7 @@ void setUpDisplay (PeakHolder& p, double sampleRate, int blockSize)
 {
     p.setReleaseTime (600.0f);
     p.setHoldTime (10.0f);
-    p.prepare ({sampleRate, static_cast<juce::uint32> (blockSize), 2});
+    p.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
 }
 
 // Held value expected t samples after a peak of `peak`: the hold, then a linear fall.
@@ -28,11 +28,11 @@ double expectedAfter (double t, double peak, double sampleRate)
 
 TEST (PeakHolder, HoldsTenMillisecondsThenFallsOverSixHundredWhateverTheBlockSize)
 {
-    for (const double fs : {44100.0, 48000.0, 96000.0})
-        for (const int block : {16, 64, 441, 512, 1024})
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+        for (const int block : { 16, 64, 441, 512, 1024 })
         {
             // A host may deliver blocks shorter than it announced: the display still keeps time.
-            for (const int announced : {block, 2048})
+            for (const int announced : { block, 2048 })
             {
                 PeakHolder p;
                 setUpDisplay (p, fs, announced);

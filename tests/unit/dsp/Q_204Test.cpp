@@ -117,9 +117,8 @@ TEST (Q_204, BlendLeavingZeroBringsTheDelayedPathBack)
         for (int i = 0; i < 512; ++i)
             out.push_back (b.getSample (0, i));
     }
-    const auto echo = std::max_element (out.begin() + 1000, out.end(), [] (double a, double c) {
-        return std::abs (a) < std::abs (c);
-    });
+    const auto echo = std::max_element (out.begin() + 1000, out.end(),
+                                        [] (double a, double c) { return std::abs (a) < std::abs (c); });
     EXPECT_NEAR (static_cast<double> (std::distance (out.begin(), echo)), 2206.0, 22.0);
     EXPECT_GT (std::abs (*echo), 1e-3);
 }
@@ -151,9 +150,8 @@ TEST (Q_204, BlendOneIsOnlyTheDelayedPath)
             out.push_back (b.getSample (0, i));
     }
     EXPECT_LT (std::abs (out[0]), 1e-3);
-    const auto peak = std::max_element (out.begin(), out.end(), [] (double a, double c) {
-        return std::abs (a) < std::abs (c);
-    });
+    const auto peak =
+        std::max_element (out.begin(), out.end(), [] (double a, double c) { return std::abs (a) < std::abs (c); });
     EXPECT_NEAR (static_cast<double> (std::distance (out.begin(), peak)), 5513.0, 44.1);
 }
 

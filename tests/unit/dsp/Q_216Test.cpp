@@ -31,19 +31,19 @@ TEST_F (Q_216Test, PassesEverySampleThroughUntilTheFirstDrive)
     Q_216 unit (host);
     EXPECT_FALSE (unit.isActive());
     EXPECT_EQ (unit.getDrive(), 0.5f);
-    for (int mode : {0, 1})
+    for (int mode : { 0, 1 })
     {
         unit.setMode (mode);
-        unit.prepare ({48000.0, 512, 2});
-        for (double x : {0.0, 0.3, -0.9, 5.0})
-            for (int channel : {0, 1})
+        unit.prepare ({ 48000.0, 512, 2 });
+        for (double x : { 0.0, 0.3, -0.9, 5.0 })
+            for (int channel : { 0, 1 })
                 EXPECT_EQ (run (unit, x, channel), x);
     }
     EXPECT_FALSE (unit.isActive());
 
     unit.setDrive (0.0f);
     EXPECT_TRUE (unit.isActive());
-    unit.prepare ({48000.0, 512, 2}); // stays active
+    unit.prepare ({ 48000.0, 512, 2 }); // stays active
     EXPECT_TRUE (unit.isActive());
 }
 
@@ -51,8 +51,8 @@ TEST_F (Q_216Test, DriveIsStoredLimitedToZeroToOne)
 {
     Q_216 unit (host);
     const std::pair<float, float> cases[] = {
-        {2.0f, 1.0f},     {1.0f, 1.0f}, {0.5f, 0.5f},  {0.0002f, 0.0002f},     {0.0001f, 0.0f},
-        {0.00005f, 0.0f}, {0.0f, 0.0f}, {-1.0f, 0.0f}, {std::nanf (""), 0.0f},
+        { 2.0f, 1.0f },     { 1.0f, 1.0f }, { 0.5f, 0.5f },  { 0.0002f, 0.0002f },     { 0.0001f, 0.0f },
+        { 0.00005f, 0.0f }, { 0.0f, 0.0f }, { -1.0f, 0.0f }, { std::nanf (""), 0.0f },
     };
     for (auto [given, stored] : cases)
     {
@@ -84,7 +84,7 @@ TEST_F (Q_216Test, SoftClipAtFullDriveLimitsToMinusTwoDecibels)
 
 TEST_F (Q_216Test, SmallSignalGainGrowsWithDrive)
 {
-    for (float d : {0.1f, 0.25f, 0.5f, 1.0f})
+    for (float d : { 0.1f, 0.25f, 0.5f, 1.0f })
     {
         Q_216 unit (host);
         unit.setDrive (d);
@@ -97,7 +97,7 @@ TEST_F (Q_216Test, ZeroDriveSoftClipIsExactlyTransparent)
 {
     Q_216 unit (host);
     unit.setDrive (0.0f);
-    for (double x : {0.123456789, -0.987654321, 3.0})
+    for (double x : { 0.123456789, -0.987654321, 3.0 })
         EXPECT_EQ (run (unit, x), x);
 }
 
@@ -111,9 +111,9 @@ TEST_F (Q_216Test, NestedSineOfSilenceIsCancelledByTheSettledBlocker)
 
     unit.setMode (1);
     unit.setDrive (0.0f);
-    unit.prepare ({44100.0, 512, 2});
+    unit.prepare ({ 44100.0, 512, 2 });
     for (int i = 0; i < 1000; ++i)
-        for (int channel : {0, 1})
+        for (int channel : { 0, 1 })
             ASSERT_NEAR (run (unit, 0.0, channel), 0.0, 1.0e-12) << i;
 }
 
@@ -137,7 +137,7 @@ TEST_F (Q_216Test, DriveRampsOver50MillisecondsAfterPrepare)
 {
     Q_216 unit (host);
     unit.setDrive (0.7f);
-    unit.prepare ({48000.0, 512, 2});
+    unit.prepare ({ 48000.0, 512, 2 });
     EXPECT_EQ (unit.getPreparedSampleRate(), 48000);
     EXPECT_EQ (unit.getCurrentDrive (0), 0.0); // each prepared run starts at 0
     EXPECT_EQ (unit.getDrive(), 0.7f);
@@ -156,7 +156,7 @@ TEST_F (Q_216Test, DcCoefficientsFollowTheCutoffOnTheHostsRate)
 {
     Q_216 unit (host);
     const std::pair<float, double> cases[] = {
-        {3.0f, 0.99957266}, {5.0f, 0.99928787}, {10.0f, 0.99857626}, {15.0f, 0.99786514}, {20.0f, 0.99715454},
+        { 3.0f, 0.99957266 }, { 5.0f, 0.99928787 }, { 10.0f, 0.99857626 }, { 15.0f, 0.99786514 }, { 20.0f, 0.99715454 },
     };
     for (auto [hz, a] : cases)
     {
@@ -168,10 +168,10 @@ TEST_F (Q_216Test, DcCoefficientsFollowTheCutoffOnTheHostsRate)
 
     // Prepare reads the module-wide cutoff and the host's rate, not the spec's.
     globalDcBlockerCutoff = 3.0f;
-    unit.prepare ({96000.0, 512, 2});
+    unit.prepare ({ 96000.0, 512, 2 });
     EXPECT_NEAR (unit.getDcBlocker (0).getCoefficient(), 0.99957266, 1.0e-8);
     host.setSampleRate (96000.0);
-    unit.prepare ({96000.0, 512, 2});
+    unit.prepare ({ 96000.0, 512, 2 });
     EXPECT_DOUBLE_EQ (unit.getDcBlocker (0).getCoefficient(), std::exp (-6.283185307179586 * 3.0 / 96000.0));
 }
 
@@ -179,10 +179,10 @@ TEST_F (Q_216Test, ChannelsTwoAndAboveAreNeverChanged)
 {
     Q_216 unit (host);
     unit.setDrive (1.0f);
-    for (int mode : {0, 1})
+    for (int mode : { 0, 1 })
     {
         unit.setMode (mode);
-        for (int channel : {2, 3, 7, -1})
+        for (int channel : { 2, 3, 7, -1 })
             EXPECT_EQ (run (unit, 0.8, channel), 0.8);
     }
 }
@@ -215,7 +215,7 @@ TEST_F (Q_216Test, PrepareKeepsTheBlockerState)
     for (int i = 0; i < 100; ++i)
         run (unit, 0.7);
     const double state = unit.getDcBlocker (0).getState();
-    unit.prepare ({44100.0, 512, 2});
+    unit.prepare ({ 44100.0, 512, 2 });
     EXPECT_EQ (unit.getDcBlocker (0).getState(), state);
     EXPECT_EQ (unit.getMode(), 1);
 }

@@ -19,7 +19,7 @@ TEST (SaturationAndStkAllocation, NothingAllocatesAfterPrepare)
         GTEST_SKIP() << "allocator replaced by the sanitizer";
 
     const float savedCutoff = globalDcBlockerCutoff;
-    const juce::dsp::ProcessSpec spec{48000.0, 512, 2};
+    const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
 
     stk::DSPHost host;
     host.setSampleRate (spec.sampleRate);
@@ -29,7 +29,7 @@ TEST (SaturationAndStkAllocation, NothingAllocatesAfterPrepare)
     delay.setMaximumDelay (48000);
     delay.prepare (spec);
     delay.setSmoothingEnabled (true);
-    stk::Iir iir (host, {0.1, 0.2, 0.1}, {1.0, -0.5, 0.1});
+    stk::Iir iir (host, { 0.1, 0.2, 0.1 }, { 1.0, -0.5, 0.1 });
     stk::SineWave sine (host);
     sine.setFrequency (5.0);
     stk::Noise noise (host);

@@ -24,13 +24,14 @@ double dbToGain (float dB)
 // An engine with a fixed seed and a clock the test moves, prepared like the processor does.
 struct Rig
 {
-    Rig (double rate, int block, int channels, juce::uint32 startMs = 0) : now (startMs)
+    Rig (double rate, int block, int channels, juce::uint32 startMs = 0)
+        : now (startMs)
     {
         jitterGenerator().setSeed (1);
         engine.setRandomSeed (42);
         engine.setClock ([this] { return now; });
         engine.reset();
-        engine.prepare ({rate, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels)});
+        engine.prepare ({ rate, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) });
     }
 
     SaturationEngine engine;
@@ -70,22 +71,20 @@ double maxAbs (const juce::AudioBuffer<double>& b)
     return m;
 }
 
-void expectSameBuffers (const juce::AudioBuffer<double>& a, const juce::AudioBuffer<double>& b,
-                        double tolerance)
+void expectSameBuffers (const juce::AudioBuffer<double>& a, const juce::AudioBuffer<double>& b, double tolerance)
 {
     ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
     ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
     for (int c = 0; c < a.getNumChannels(); ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), tolerance)
-                << "channel " << c << " sample " << i;
+            ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), tolerance) << "channel " << c << " sample " << i;
 }
 } // namespace
 
 //==============================================================================
 TEST (SaturationEngine, PrepareLoadsTheDefaultTableAtEveryRate)
 {
-    for (double rate : {44100.0, 96000.0, 192000.0})
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
         Rig rig (rate, 512, 2);
         auto& e = rig.engine;
@@ -152,7 +151,7 @@ TEST (SaturationEngine, IndicesWithoutStorageChangeNothing)
     };
 
     const auto before = snapshot();
-    for (int index : {29, 41, 64, 65, 200, -1, -64})
+    for (int index : { 29, 41, 64, 65, 200, -1, -64 })
         e.setParameter (index, 3.0f);
     EXPECT_EQ (snapshot(), before);
 }
@@ -169,108 +168,103 @@ TEST (SaturationEngine, SetParameterDerivesTheStagesValues)
     };
 
     const Case cases[] = {
-        {"main drives follow setting 51", 51, 50.0f,
-         [] (const SaturationEngine& e)
-         {
-             EXPECT_FLOAT_EQ (e.getSaturator (U::mainSine).getDrive(), 0.05f);
-             EXPECT_FLOAT_EQ (e.getSaturator (U::mainSoft).getDrive(), 0.04f);
-             // Setting 35 is re-applied: the parallel units follow the new main drives.
-             EXPECT_FLOAT_EQ (e.getSaturator (U::parallelLowSoft).getDrive(), 0.04f);
-             EXPECT_FLOAT_EQ (e.getSaturator (U::parallelLowSine).getDrive(), 0.05f);
-             EXPECT_NEAR (e.getSaturator (U::parallelHighSoft).getDrive(), 0.04f + 0.22f * 0.0035f, 1.0e-7);
-             EXPECT_NEAR (e.getSaturator (U::parallelHighSine).getDrive(), 0.05f + 0.22f * 0.0035f, 1.0e-7);
-         }},
-        {"drive value sets the parallel drives and compensation", 35, 1.0f,
-         [] (const SaturationEngine& e)
-         {
-             EXPECT_NEAR (e.getSaturator (U::parallelHighSoft).getDrive(), 0.02f + 0.22f, 1.0e-6);
-             EXPECT_FLOAT_EQ (e.getSaturator (U::parallelLowSoft).getDrive(), 0.02f);
-             EXPECT_FLOAT_EQ (e.getDriveCompensation(), std::pow (10.0f, -2.5f / 20.0f));
-         }},
-        {"time scale floor", 36, -20.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().getDetector().timeScale, 10.0f); }},
-        {"time scale ceiling", 36, 20.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().getDetector().timeScale, 1000.0f); }},
-        {"time scale default", 36, 3.2f,
-         [] (const SaturationEngine& e)
-         { EXPECT_FLOAT_EQ (e.getCompressor().getDetector().timeScale, 388.0f); }},
-        {"stage A drives", 1, 24.0f,
-         [] (const SaturationEngine& e)
-         {
-             EXPECT_FLOAT_EQ (e.getSaturator (U::stageASine).getDrive(), 0.6f);
-             EXPECT_NEAR (e.getSaturator (U::stageASoft).getDrive(), 0.078798f, 1.0e-6);
-         }},
-        {"negative stage A gain leaves its drives", 1, -3.0f,
-         [] (const SaturationEngine& e)
-         {
-             EXPECT_EQ (e.getSetting (1), -3.0f);
-             EXPECT_EQ (e.getSaturator (U::stageASine).getDrive(), 0.0f);
-             EXPECT_EQ (e.getSaturator (U::stageASoft).getDrive(), 0.0f);
-         }},
-        {"stage B drives", 2, 6.0f,
-         [] (const SaturationEngine& e)
-         {
-             EXPECT_FLOAT_EQ (e.getSaturator (U::stageBSine).getDrive(), 0.3f);
-             EXPECT_NEAR (e.getSaturator (U::stageBSoft).getDrive(),
-                          std::pow (6.0f, -0.2f) * 0.1f - 0.0408248f, 1.0e-7);
-         }},
-        {"compressor threshold", 7, -12.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().thresholdDb, -12.0); }},
-        {"compressor attack", 9, 0.01f,
-         [] (const SaturationEngine& e)
-         { EXPECT_EQ (e.getCompressor().attackMs, static_cast<double> (0.01f) * 1000.0); }},
-        {"compressor knee", 12, 3.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().kneeDb, 3.0); }},
-        {"automatic attack", 20, 1.0f,
-         [] (const SaturationEngine& e) { EXPECT_TRUE (e.getCompressor().getDetector().autoAttack); }},
-        {"automatic release off restores the release", 19, 0.0f,
-         [] (const SaturationEngine& e)
-         {
-             EXPECT_FALSE (e.getCompressor().getDetector().autoRelease);
-             EXPECT_EQ (e.getCompressor().getDetector().getReleaseTime(),
-                        static_cast<double> (0.081f) * 1000.0);
-         }},
-        {"expander only at exactly 1", 38, 1.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().expander, 1); }},
-        {"expander not at 2", 38, 2.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().expander, 0); }},
-        {"automatic attack scale", 52, 10.0f,
-         [] (const SaturationEngine& e) {
-             EXPECT_FLOAT_EQ (e.getCompressor().getDetector().attackScale,
-                              (20.0f * 1.95f / 20.0f + 0.05f) * 0.9f);
-         }},
-        {"release jitter", 63, 1.0f,
-         [] (const SaturationEngine& e) { EXPECT_TRUE (e.getCompressor().jitterRelease); }},
-        {"limiter A threshold", 34, -6.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getLimiterA().thresholdDb, -6.0); }},
-        {"limiter B threshold", 49, -3.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getLimiterB().thresholdDb, -3.0); }},
-        {"detector high-pass floor", 0, 0.0f,
-         [] (const SaturationEngine& e) { EXPECT_EQ (e.getDetectorHighPass().getFrequency (1), 5.0f); }},
-        {"bank A amount", 15, 0.6f,
-         [] (const SaturationEngine& e)
-         {
-             const auto& shelf = e.getBankFilter (0, U::shelf);
-             EXPECT_EQ (shelf.getFrequency (0), 60.0f);
-             EXPECT_EQ (shelf.getQ (1), 0.907f);
-             EXPECT_EQ (shelf.getGain (0), 1.6f);
-             const auto& band = e.getBankFilter (0, U::bandPass);
-             EXPECT_EQ (band.getQ (0), 0.4f);
-             EXPECT_EQ (band.getGain (0), 1.0f);
-             const auto& p1 = e.getBankFilter (0, U::firstPeak);
-             const float q1 = (2.002f - 0.84945f) * 0.6f / 1.2f + 0.84945f;
-             EXPECT_EQ (p1.getQ (0), q1);
-             EXPECT_FLOAT_EQ (p1.getGain (1), 0.7f);
-             const auto& p2 = e.getBankFilter (0, U::secondPeak);
-             EXPECT_EQ (p2.getQ (0), 2.0f * q1);
-             EXPECT_EQ (p2.getGain (0), 0.6f * 0.20000005f / 1.2f + 1.0f);
-         }},
-        {"bank B frequency at 0 becomes 5 Hz", 18, 0.0f,
-         [] (const SaturationEngine& e)
-         {
-             for (auto f : {U::shelf, U::bandPass, U::firstPeak, U::secondPeak})
-                 EXPECT_EQ (e.getBankFilter (1, f).getFrequency (0), 5.0f);
-         }},
+        { "main drives follow setting 51", 51, 50.0f,
+          [] (const SaturationEngine& e)
+          {
+              EXPECT_FLOAT_EQ (e.getSaturator (U::mainSine).getDrive(), 0.05f);
+              EXPECT_FLOAT_EQ (e.getSaturator (U::mainSoft).getDrive(), 0.04f);
+              // Setting 35 is re-applied: the parallel units follow the new main drives.
+              EXPECT_FLOAT_EQ (e.getSaturator (U::parallelLowSoft).getDrive(), 0.04f);
+              EXPECT_FLOAT_EQ (e.getSaturator (U::parallelLowSine).getDrive(), 0.05f);
+              EXPECT_NEAR (e.getSaturator (U::parallelHighSoft).getDrive(), 0.04f + 0.22f * 0.0035f, 1.0e-7);
+              EXPECT_NEAR (e.getSaturator (U::parallelHighSine).getDrive(), 0.05f + 0.22f * 0.0035f, 1.0e-7);
+          } },
+        { "drive value sets the parallel drives and compensation", 35, 1.0f,
+          [] (const SaturationEngine& e)
+          {
+              EXPECT_NEAR (e.getSaturator (U::parallelHighSoft).getDrive(), 0.02f + 0.22f, 1.0e-6);
+              EXPECT_FLOAT_EQ (e.getSaturator (U::parallelLowSoft).getDrive(), 0.02f);
+              EXPECT_FLOAT_EQ (e.getDriveCompensation(), std::pow (10.0f, -2.5f / 20.0f));
+          } },
+        { "time scale floor", 36, -20.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().getDetector().timeScale, 10.0f); } },
+        { "time scale ceiling", 36, 20.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().getDetector().timeScale, 1000.0f); } },
+        { "time scale default", 36, 3.2f,
+          [] (const SaturationEngine& e) { EXPECT_FLOAT_EQ (e.getCompressor().getDetector().timeScale, 388.0f); } },
+        { "stage A drives", 1, 24.0f,
+          [] (const SaturationEngine& e)
+          {
+              EXPECT_FLOAT_EQ (e.getSaturator (U::stageASine).getDrive(), 0.6f);
+              EXPECT_NEAR (e.getSaturator (U::stageASoft).getDrive(), 0.078798f, 1.0e-6);
+          } },
+        { "negative stage A gain leaves its drives", 1, -3.0f,
+          [] (const SaturationEngine& e)
+          {
+              EXPECT_EQ (e.getSetting (1), -3.0f);
+              EXPECT_EQ (e.getSaturator (U::stageASine).getDrive(), 0.0f);
+              EXPECT_EQ (e.getSaturator (U::stageASoft).getDrive(), 0.0f);
+          } },
+        { "stage B drives", 2, 6.0f,
+          [] (const SaturationEngine& e)
+          {
+              EXPECT_FLOAT_EQ (e.getSaturator (U::stageBSine).getDrive(), 0.3f);
+              EXPECT_NEAR (e.getSaturator (U::stageBSoft).getDrive(), std::pow (6.0f, -0.2f) * 0.1f - 0.0408248f,
+                           1.0e-7);
+          } },
+        { "compressor threshold", 7, -12.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().thresholdDb, -12.0); } },
+        { "compressor attack", 9, 0.01f,
+          [] (const SaturationEngine& e)
+          { EXPECT_EQ (e.getCompressor().attackMs, static_cast<double> (0.01f) * 1000.0); } },
+        { "compressor knee", 12, 3.0f, [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().kneeDb, 3.0); } },
+        { "automatic attack", 20, 1.0f,
+          [] (const SaturationEngine& e) { EXPECT_TRUE (e.getCompressor().getDetector().autoAttack); } },
+        { "automatic release off restores the release", 19, 0.0f,
+          [] (const SaturationEngine& e)
+          {
+              EXPECT_FALSE (e.getCompressor().getDetector().autoRelease);
+              EXPECT_EQ (e.getCompressor().getDetector().getReleaseTime(), static_cast<double> (0.081f) * 1000.0);
+          } },
+        { "expander only at exactly 1", 38, 1.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().expander, 1); } },
+        { "expander not at 2", 38, 2.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getCompressor().expander, 0); } },
+        { "automatic attack scale", 52, 10.0f,
+          [] (const SaturationEngine& e)
+          { EXPECT_FLOAT_EQ (e.getCompressor().getDetector().attackScale, (20.0f * 1.95f / 20.0f + 0.05f) * 0.9f); } },
+        { "release jitter", 63, 1.0f,
+          [] (const SaturationEngine& e) { EXPECT_TRUE (e.getCompressor().jitterRelease); } },
+        { "limiter A threshold", 34, -6.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getLimiterA().thresholdDb, -6.0); } },
+        { "limiter B threshold", 49, -3.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getLimiterB().thresholdDb, -3.0); } },
+        { "detector high-pass floor", 0, 0.0f,
+          [] (const SaturationEngine& e) { EXPECT_EQ (e.getDetectorHighPass().getFrequency (1), 5.0f); } },
+        { "bank A amount", 15, 0.6f,
+          [] (const SaturationEngine& e)
+          {
+              const auto& shelf = e.getBankFilter (0, U::shelf);
+              EXPECT_EQ (shelf.getFrequency (0), 60.0f);
+              EXPECT_EQ (shelf.getQ (1), 0.907f);
+              EXPECT_EQ (shelf.getGain (0), 1.6f);
+              const auto& band = e.getBankFilter (0, U::bandPass);
+              EXPECT_EQ (band.getQ (0), 0.4f);
+              EXPECT_EQ (band.getGain (0), 1.0f);
+              const auto& p1 = e.getBankFilter (0, U::firstPeak);
+              const float q1 = (2.002f - 0.84945f) * 0.6f / 1.2f + 0.84945f;
+              EXPECT_EQ (p1.getQ (0), q1);
+              EXPECT_FLOAT_EQ (p1.getGain (1), 0.7f);
+              const auto& p2 = e.getBankFilter (0, U::secondPeak);
+              EXPECT_EQ (p2.getQ (0), 2.0f * q1);
+              EXPECT_EQ (p2.getGain (0), 0.6f * 0.20000005f / 1.2f + 1.0f);
+          } },
+        { "bank B frequency at 0 becomes 5 Hz", 18, 0.0f,
+          [] (const SaturationEngine& e)
+          {
+              for (auto f : { U::shelf, U::bandPass, U::firstPeak, U::secondPeak })
+                  EXPECT_EQ (e.getBankFilter (1, f).getFrequency (0), 5.0f);
+          } },
     };
 
     for (const auto& c : cases)
@@ -285,9 +279,9 @@ TEST (SaturationEngine, SetParameterDerivesTheStagesValues)
 
 TEST (SaturationEngine, Setting60PicksTheDcBlockerCutoff)
 {
-    const std::pair<float, float> cases[] = {{0.0f, 3.0f},  {1.0f, 5.0f},  {2.0f, 10.0f},
-                                             {3.0f, 15.0f}, {4.0f, 20.0f}, {2.5f, 3.0f}};
-    for (double rate : {44100.0, 96000.0})
+    const std::pair<float, float> cases[] = { { 0.0f, 3.0f },  { 1.0f, 5.0f },  { 2.0f, 10.0f },
+                                              { 3.0f, 15.0f }, { 4.0f, 20.0f }, { 2.5f, 3.0f } };
+    for (double rate : { 44100.0, 96000.0 })
     {
         Rig rig (rate, 256, 2);
         for (const auto& [value, hz] : cases)
@@ -297,10 +291,9 @@ TEST (SaturationEngine, Setting60PicksTheDcBlockerCutoff)
             EXPECT_EQ (globalDcBlockerCutoff, hz) << value;
             const double a = std::exp (-6.283185307179586 * static_cast<double> (hz) / rate);
             for (int u = 0; u < SaturationEngine::numUnits; ++u)
-                EXPECT_DOUBLE_EQ (rig.engine.getSaturator (static_cast<SaturationEngine::Unit> (u))
-                                      .getDcBlocker (1)
-                                      .getCoefficient(),
-                                  a);
+                EXPECT_DOUBLE_EQ (
+                    rig.engine.getSaturator (static_cast<SaturationEngine::Unit> (u)).getDcBlocker (1).getCoefficient(),
+                    a);
         }
     }
     globalDcBlockerCutoff = 3.0f;
@@ -315,9 +308,9 @@ TEST (SaturationEngine, FactorIndexAndDryDelayFollowSettings39And40)
         int index, dryDelay;
     };
     const Case cases[] = {
-        {44100.0, 1.0f, 1.0f, 1, 98},  {44100.0, 1.0f, 2.0f, 3, 128}, {96000.0, 1.0f, 2.0f, 2, 118},
-        {192000.0, 1.0f, 2.0f, 1, 98}, {48000.0, 1.0f, 0.0f, 0, 40},  {48000.0, 1.0f, 3.0f, 0, 0},
-        {48000.0, 0.0f, 2.0f, 0, 0},   {44100.0, 0.3f, 1.0f, 1, 98},
+        { 44100.0, 1.0f, 1.0f, 1, 98 },  { 44100.0, 1.0f, 2.0f, 3, 128 }, { 96000.0, 1.0f, 2.0f, 2, 118 },
+        { 192000.0, 1.0f, 2.0f, 1, 98 }, { 48000.0, 1.0f, 0.0f, 0, 40 },  { 48000.0, 1.0f, 3.0f, 0, 0 },
+        { 48000.0, 0.0f, 2.0f, 0, 0 },   { 44100.0, 0.3f, 1.0f, 1, 98 },
     };
     for (const auto& c : cases)
     {
@@ -350,12 +343,12 @@ TEST (SaturationEngine, DryOnlyBlendAppliesOnlyTheFixedGains)
     EXPECT_NEAR (out, 1.244515, 1.0e-6);
 
     const Case cases[] = {
-        {58, 0.0f, in * trim * out}, // the default gains
-        {54, 0.0f, trim * out},      // no input gain
-        {4, 1.0f, trim * out},       // input gain switched off
-        {55, 0.0f, in * trim},       // no final gain
-        {21, -6.0f, in * dbToGain (-6.0f) * out},
-        {6, 1.0f, -in * trim * out}, // inverted output
+        { 58, 0.0f, in * trim * out }, // the default gains
+        { 54, 0.0f, trim * out },      // no input gain
+        { 4, 1.0f, trim * out },       // input gain switched off
+        { 55, 0.0f, in * trim },       // no final gain
+        { 21, -6.0f, in * dbToGain (-6.0f) * out },
+        { 6, 1.0f, -in * trim * out }, // inverted output
     };
 
     for (const auto& c : cases)
@@ -376,9 +369,9 @@ TEST (SaturationEngine, DryOnlyBlendAppliesOnlyTheFixedGains)
 
 TEST (SaturationEngine, KeyOutputIsTheHighPassedAndShelvedInput)
 {
-    for (double rate : {44100.0, 96000.0})
+    for (double rate : { 44100.0, 96000.0 })
     {
-        const juce::dsp::ProcessSpec spec{rate, 256, 2};
+        const juce::dsp::ProcessSpec spec { rate, 256, 2 };
         Rig rig (rate, 256, 2);
         rig.engine.setParameter (13, 1.0f);
 
@@ -424,8 +417,7 @@ TEST (SaturationEngine, DifferenceOutputIsTheInputMinusTheProcessedSignal)
     const double in = dbToGain (-1.9f);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1024; ++i)
-            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i) * in - processed.getSample (c, i),
-                         1.0e-12);
+            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i) * in - processed.getSample (c, i), 1.0e-12);
 }
 
 TEST (SaturationEngine, MonoEngineHasNoMidSideAndNoKeyLink)
@@ -436,7 +428,7 @@ TEST (SaturationEngine, MonoEngineHasNoMidSideAndNoKeyLink)
     const auto reference = run (plain.engine, input, 256);
     ASSERT_TRUE (allFinite (reference));
 
-    for (auto [index, value] : {std::pair{47, 1.0f}, {47, 2.0f}, {24, 1.0f}})
+    for (auto [index, value] : { std::pair { 47, 1.0f }, { 47, 2.0f }, { 24, 1.0f } })
     {
         Rig rig (48000.0, 256, 1);
         rig.engine.setParameter (index, value);
@@ -448,7 +440,7 @@ TEST (SaturationEngine, MonoEngineHasNoMidSideAndNoKeyLink)
 TEST (SaturationEngine, MidSoloGivesIdenticalChannelsAndSideSoloOpposite)
 {
     const auto input = noise (2, 1024, 0.8, 9);
-    for (float mode : {1.0f, 2.0f})
+    for (float mode : { 1.0f, 2.0f })
     {
         Rig rig (44100.0, 256, 2);
         rig.engine.setParameter (47, mode);
@@ -459,9 +451,7 @@ TEST (SaturationEngine, MidSoloGivesIdenticalChannelsAndSideSoloOpposite)
         EXPECT_GT (maxAbs (output), 0.01);
         for (int i = 0; i < 1024; ++i)
         {
-            ASSERT_EQ (output.getSample (0, i),
-                       mode == 1.0f ? output.getSample (1, i) : -output.getSample (1, i))
-                << i;
+            ASSERT_EQ (output.getSample (0, i), mode == 1.0f ? output.getSample (1, i) : -output.getSample (1, i)) << i;
         }
     }
 
@@ -507,8 +497,8 @@ TEST (SaturationEngine, DryDelayMatchesTheRaisedRateForms)
         int delay;
     };
     const Case cases[] = {
-        {44100.0, 1.0f, 1.0f, 98},  {44100.0, 1.0f, 2.0f, 128}, {96000.0, 1.0f, 2.0f, 118},
-        {192000.0, 1.0f, 2.0f, 98}, {44100.0, 1.0f, 0.0f, 40},  {48000.0, 0.5f, 1.0f, 98},
+        { 44100.0, 1.0f, 1.0f, 98 },  { 44100.0, 1.0f, 2.0f, 128 }, { 96000.0, 1.0f, 2.0f, 118 },
+        { 192000.0, 1.0f, 2.0f, 98 }, { 44100.0, 1.0f, 0.0f, 40 },  { 48000.0, 0.5f, 1.0f, 98 },
     };
     for (const auto& c : cases)
     {
@@ -539,19 +529,19 @@ TEST (SaturationEngine, RaisedRateFormsLineUpWithTheDrySignal)
     // With the stages at unity and no unit, the processed signal of every raised-rate
     // form arrives close to the delayed dry signal: a 50/50 blend of a low sine keeps
     // its level.
-    for (float mode : {0.0f, 1.0f, 2.0f})
+    for (float mode : { 0.0f, 1.0f, 2.0f })
     {
         Rig rig (48000.0, 256, 2);
-        for (auto [i, v] : {std::pair{39, 1.0f},
-                            {40, mode},
-                            {3, 0.5f},
-                            {59, 0.0f},
-                            {14, 0.0f},
-                            {51, 0.0f},
-                            {43, 0.0f},
-                            {44, 0.0f},
-                            {11, 0.0f},
-                            {34, 20.0f}})
+        for (auto [i, v] : { std::pair { 39, 1.0f },
+                             { 40, mode },
+                             { 3, 0.5f },
+                             { 59, 0.0f },
+                             { 14, 0.0f },
+                             { 51, 0.0f },
+                             { 43, 0.0f },
+                             { 44, 0.0f },
+                             { 11, 0.0f },
+                             { 34, 20.0f } })
             rig.engine.setParameter (i, v);
 
         const auto input = testsupport::makeSine<double> (2, 48000 / 4, 200.0, 48000.0, 0.25);
@@ -570,11 +560,11 @@ TEST (SaturationEngine, OutputStaysFiniteAndBoundedForEveryFormAndRate)
     {
         float enabled, mode;
     };
-    const Form forms[] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 2.0f}, {1.0f, 3.0f}};
+    const Form forms[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f }, { 1.0f, 2.0f }, { 1.0f, 3.0f } };
 
-    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (const auto& form : forms)
-            for (int channels : {1, 2})
+            for (int channels : { 1, 2 })
             {
                 Rig rig (rate, 256, channels);
                 auto& e = rig.engine;
@@ -593,7 +583,7 @@ TEST (SaturationEngine, OutputStaysFiniteAndBoundedForEveryFormAndRate)
                     for (int i = 0; i < 2048; ++i)
                         fullScale.setSample (c, i, fullScale.getSample (c, i) >= 0.0 ? 1.0 : -1.0);
 
-                for (const auto* input : {&silence, &fullScale})
+                for (const auto* input : { &silence, &fullScale })
                 {
                     const auto out = run (e, *input, 256);
                     ASSERT_TRUE (allFinite (out)) << rate << " " << form.mode;
@@ -655,14 +645,14 @@ TEST (SaturationEngine, EngineChannelCountFollowsEachPrepare)
     // Oversamplers built for two channels must not serve a mono spec, nor mono ones a stereo spec.
     SaturationEngine e;
     e.setClock ([] { return juce::uint32 (0); });
-    for (int channels : {2, 1, 2})
+    for (int channels : { 2, 1, 2 })
     {
         e.reset();
-        e.prepare ({48000.0, 128, static_cast<juce::uint32> (channels)});
+        e.prepare ({ 48000.0, 128, static_cast<juce::uint32> (channels) });
         e.setParameter (39, 1.0f);
         e.setParameter (23, 1.0f);
         e.setParameter (1, 12.0f);
-        for (float mode : {1.0f, 2.0f, 0.0f})
+        for (float mode : { 1.0f, 2.0f, 0.0f })
         {
             e.setParameter (40, mode);
             auto b = noise (channels, 512, 0.9, 29);
@@ -678,23 +668,23 @@ TEST (SaturationEngine, NoAllocationWhileProcessingAnyForm)
     if (!testsupport::AllocationCounter::isActive())
         GTEST_SKIP() << "allocator replaced by the sanitizer";
 
-    const std::pair<float, float> forms[] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 2.0f}};
+    const std::pair<float, float> forms[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f }, { 1.0f, 2.0f } };
     for (const auto& [enabled, mode] : forms)
     {
         Rig rig (44100.0, 512, 2);
         auto& e = rig.engine;
         e.setParameter (40, mode);
         e.setParameter (39, enabled);
-        for (auto [i, v] : {std::pair{24, 1.0f},
-                            {47, 1.0f},
-                            {20, 1.0f},
-                            {48, 1.0f},
-                            {42, 1.0f},
-                            {57, 1.0f},
-                            {22, 1.0f},
-                            {23, 2.0f},
-                            {56, 1.0f},
-                            {59, 0.0f}})
+        for (auto [i, v] : { std::pair { 24, 1.0f },
+                             { 47, 1.0f },
+                             { 20, 1.0f },
+                             { 48, 1.0f },
+                             { 42, 1.0f },
+                             { 57, 1.0f },
+                             { 22, 1.0f },
+                             { 23, 2.0f },
+                             { 56, 1.0f },
+                             { 59, 0.0f } })
             e.setParameter (i, v);
 
         auto input = noise (2, 512, 0.9, 31);
@@ -734,8 +724,7 @@ TEST (SaturationEngine, SlowDriftMovesDrivesAndLimiterEvery1point2To1point8Secon
             changes.push_back (rig.now);
             lastDrive = drive;
             EXPECT_NEAR (drive, 0.02f, 0.02f * 0.0015f + 1.0e-8f);
-            EXPECT_NEAR (e.getSaturator (SaturationEngine::mainSine).getDrive(), 0.025f,
-                         0.025f * 0.0015f + 1.0e-8f);
+            EXPECT_NEAR (e.getSaturator (SaturationEngine::mainSine).getDrive(), 0.025f, 0.025f * 0.0015f + 1.0e-8f);
             EXPECT_NEAR (e.getLimiterA().thresholdDb, -6.0, 6.0 * 0.005 + 1.0e-9);
             EXPECT_NE (e.getLimiterA().thresholdDb, -6.0);
         }
@@ -774,8 +763,8 @@ TEST (SaturationEngine, FastDriftDetunesTheLeftChannelOfEveryColourFilterAbout30
             last = offset;
             EXPECT_LE (std::abs (offset), 0.0015f);
             for (int bank = 0; bank < SaturationEngine::numBanks; ++bank)
-                for (auto f : {SaturationEngine::shelf, SaturationEngine::bandPass,
-                               SaturationEngine::firstPeak, SaturationEngine::secondPeak})
+                for (auto f : { SaturationEngine::shelf, SaturationEngine::bandPass, SaturationEngine::firstPeak,
+                                SaturationEngine::secondPeak })
                 {
                     const auto& filter = e.getBankFilter (bank, f);
                     EXPECT_EQ (filter.getFrequencyOffset (0), offset);

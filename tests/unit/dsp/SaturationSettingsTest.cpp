@@ -39,7 +39,7 @@ TEST (SaturationSettings, DefaultTableHoldsTheEngineDefaults)
 TEST (SaturationSettings, UnusedAndOutOfRangeIndicesStoreNothing)
 {
     SaturationSettings s;
-    for (int index : {-1, 29, 41, 64, 65, 1000})
+    for (int index : { -1, 29, 41, 64, 65, 1000 })
     {
         EXPECT_FALSE (SaturationSettings::hasStorage (index)) << index;
         EXPECT_FALSE (s.store (index, 5.0f)) << index;
@@ -77,10 +77,10 @@ TEST (SaturationSettings, FactorIndexFollowsModeAndSampleRate)
         int rate, index;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 44100, 0}, {0.0f, 2.0f, 44100, 0},  {1.0f, 1.0f, 44100, 1}, {1.0f, 1.0f, 192000, 1},
-        {1.0f, 2.0f, 44100, 3}, {1.0f, 2.0f, 48000, 3},  {1.0f, 2.0f, 88200, 2}, {1.0f, 2.0f, 96000, 2},
-        {1.0f, 2.0f, 64000, 1}, {1.0f, 2.0f, 192000, 1}, {1.0f, 0.0f, 44100, 0}, {1.0f, 3.0f, 44100, 0},
-        {0.3f, 1.0f, 44100, 1}, {1.0f, 1.5f, 44100, 0},
+        { 0.0f, 1.0f, 44100, 0 }, { 0.0f, 2.0f, 44100, 0 },  { 1.0f, 1.0f, 44100, 1 }, { 1.0f, 1.0f, 192000, 1 },
+        { 1.0f, 2.0f, 44100, 3 }, { 1.0f, 2.0f, 48000, 3 },  { 1.0f, 2.0f, 88200, 2 }, { 1.0f, 2.0f, 96000, 2 },
+        { 1.0f, 2.0f, 64000, 1 }, { 1.0f, 2.0f, 192000, 1 }, { 1.0f, 0.0f, 44100, 0 }, { 1.0f, 3.0f, 44100, 0 },
+        { 0.3f, 1.0f, 44100, 1 }, { 1.0f, 1.5f, 44100, 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (saturationmath::oversamplingFactorIndex (c.enabled, c.mode, c.rate), c.index)

@@ -24,8 +24,8 @@ TEST_F (SaturatorPairTest, DriveFillsTheFirstUnitThenTheSecond)
     {
         float amount, first, second;
     } cases[] = {
-        {1.5f, 1.0f, 0.5f}, {0.4f, 0.4f, 0.0f}, {1.0f, 1.0f, 0.0f},
-        {2.5f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {std::nanf (""), 0.0f, 0.0f},
+        { 1.5f, 1.0f, 0.5f }, { 0.4f, 0.4f, 0.0f }, { 1.0f, 1.0f, 0.0f },
+        { 2.5f, 1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f }, { std::nanf (""), 0.0f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -44,15 +44,14 @@ TEST_F (SaturatorPairTest, PrepareSetsSoftClipDriveZeroAndTheFifteenHertzBlocker
     pair.getSecond().setMode (1);
     globalDcBlockerCutoff = 3.0f;
 
-    pair.prepare ({48000.0, 512, 2});
+    pair.prepare ({ 48000.0, 512, 2 });
     EXPECT_EQ (globalDcBlockerCutoff, 15.0f);
-    for (auto* unit : {&pair.getFirst(), &pair.getSecond()})
+    for (auto* unit : { &pair.getFirst(), &pair.getSecond() })
     {
         EXPECT_EQ (unit->getMode(), 0);
         EXPECT_TRUE (unit->isActive());
         EXPECT_EQ (unit->getDrive(), 0.0f);
-        EXPECT_DOUBLE_EQ (unit->getDcBlocker (0).getCoefficient(),
-                          std::exp (-6.283185307179586 * 15.0 / 48000.0));
+        EXPECT_DOUBLE_EQ (unit->getDcBlocker (0).getCoefficient(), std::exp (-6.283185307179586 * 15.0 / 48000.0));
     }
 
     // Prepared with drive 0 on soft clip: exactly transparent.

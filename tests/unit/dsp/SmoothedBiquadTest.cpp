@@ -17,8 +17,7 @@ std::vector<double> sine (int n, double hz, double rate, int offset = 0)
 {
     std::vector<double> v (static_cast<size_t> (n));
     for (int i = 0; i < n; ++i)
-        v[static_cast<size_t> (i)] =
-            std::sin (2.0 * juce::MathConstants<double>::pi * hz * (offset + i) / rate);
+        v[static_cast<size_t> (i)] = std::sin (2.0 * juce::MathConstants<double>::pi * hz * (offset + i) / rate);
     return v;
 }
 } // namespace
@@ -26,7 +25,7 @@ std::vector<double> sine (int n, double hz, double rate, int offset = 0)
 TEST (SmoothedBiquad, ConstructedAndPreparedIsAPassThrough)
 {
     SmoothedBiquad b;
-    b.prepare ({48000.0, 512, 1});
+    b.prepare ({ 48000.0, 512, 1 });
     auto x = sine (512, 997.0, 48000.0);
     auto y = x;
     b.process (y.data(), y.data(), 512);
@@ -42,12 +41,12 @@ TEST (SmoothedBiquad, PreparedBellStartsFlatAndGlidesWithAThousandSampleTimeCons
     SmoothedBiquad b;
     const auto raw = Design::makePeakFilter (rate, 1000.0, 1.0, std::pow (10.0, 6.0 / 20.0));
     b.assignTargets (raw);
-    b.prepare ({rate, 512, 1});
+    b.prepare ({ rate, 512, 1 });
 
     // Each coefficient covers 1 - 1/e of its way after 1000 samples, independently of the others.
     std::vector<double> buffer (1000, 0.0);
     b.process (buffer.data(), buffer.data(), 1000);
-    const double start[] = {1.0, 0.0, 0.0, 0.0, 0.0};
+    const double start[] = { 1.0, 0.0, 0.0, 0.0, 0.0 };
     for (int k = 0; k < SmoothedBiquad::numTargets; ++k)
     {
         const double covered = (b.getCurrentCoefficient (k) - start[k]) / (b.getTarget (k) - start[k]);
@@ -57,22 +56,21 @@ TEST (SmoothedBiquad, PreparedBellStartsFlatAndGlidesWithAThousandSampleTimeCons
     // Response: near flat at first, the full bell once settled.
     SmoothedBiquad fresh;
     fresh.assignTargets (raw);
-    fresh.prepare ({rate, 512, 1});
+    fresh.prepare ({ rate, 512, 1 });
     auto early = sine (64, 1000.0, rate);
     fresh.process (early.data(), early.data(), 64);
     EXPECT_NEAR (20.0 * std::log10 (fitAmplitude (early.data() + 32, 32, 32, 1000.0, rate)), 0.0, 0.5);
 
     auto late = sine (44100, 1000.0, rate, 64);
     fresh.process (late.data(), late.data(), 44100);
-    EXPECT_NEAR (20.0 * std::log10 (fitAmplitude (late.data() + 22050, 22050, 64 + 22050, 1000.0, rate)), 6.0,
-                 0.01);
+    EXPECT_NEAR (20.0 * std::log10 (fitAmplitude (late.data() + 22050, 22050, 64 + 22050, 1000.0, rate)), 6.0, 0.01);
 }
 
 TEST (SmoothedBiquad, TargetsAreNormalisedAndZeroWhenA0IsZero)
 {
     SmoothedBiquad b;
     b.assignTargets (2.0, 4.0, 6.0, 2.0, -1.0, 0.5);
-    const double expected[] = {1.0, 2.0, 3.0, -0.5, 0.25};
+    const double expected[] = { 1.0, 2.0, 3.0, -0.5, 0.25 };
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ (b.getTarget (k), expected[k]);
 
@@ -81,7 +79,7 @@ TEST (SmoothedBiquad, TargetsAreNormalisedAndZeroWhenA0IsZero)
         EXPECT_EQ (b.getTarget (k), 0.0);
 
     // All-zero targets: the output fades to silence once the glide has settled.
-    b.prepare ({44100.0, 512, 1});
+    b.prepare ({ 44100.0, 512, 1 });
     std::vector<double> x (44100, 1.0);
     b.process (x.data(), x.data(), 44100);
     EXPECT_EQ (x.back(), 0.0);
@@ -90,7 +88,7 @@ TEST (SmoothedBiquad, TargetsAreNormalisedAndZeroWhenA0IsZero)
 TEST (SmoothedBiquad, TinyStateIsFlushedAfterEveryBlock)
 {
     SmoothedBiquad b;
-    b.prepare ({44100.0, 512, 1});
+    b.prepare ({ 44100.0, 512, 1 });
     b.reset (5.0e-9);
     EXPECT_EQ (b.getState (0), 5.0e-9);
     b.process (nullptr, nullptr, 0);
@@ -106,9 +104,9 @@ TEST (SmoothedBiquad, ExternalTargetsDriveTheGlide)
 {
     const double rate = 48000.0;
     SmoothedBiquad b;
-    b.prepare ({rate, 512, 1});
+    b.prepare ({ rate, 512, 1 });
     const auto raw = Design::makeLowPass (rate, 2000.0, 0.707);
-    const double c[] = {raw[0] / raw[3], raw[1] / raw[3], raw[2] / raw[3], raw[4] / raw[3], raw[5] / raw[3]};
+    const double c[] = { raw[0] / raw[3], raw[1] / raw[3], raw[2] / raw[3], raw[4] / raw[3], raw[5] / raw[3] };
 
     std::vector<double> silence (48000, 0.0);
     b.process (silence.data(), silence.data(), 48000, c);
@@ -121,7 +119,7 @@ TEST (SmoothedBiquad, NonFiniteInputDoesNotPoisonLaterBlocks)
 {
     SmoothedBiquad b;
     b.assignTargets (Design::makeLowPass (44100.0, 1000.0, 0.707));
-    b.prepare ({44100.0, 512, 1});
+    b.prepare ({ 44100.0, 512, 1 });
     std::vector<double> x (64, 0.25);
     x[10] = std::numeric_limits<double>::quiet_NaN();
     b.process (x.data(), x.data(), 64);

@@ -20,20 +20,13 @@ std::array<double, 6> designFor (int type, double rate, float f, float q, float 
     const auto fd = static_cast<double> (f), qd = static_cast<double> (q), gd = static_cast<double> (g);
     switch (type)
     {
-    case 1:
-        return Design::makeLowPass (rate, fd, qd);
-    case 3:
-        return Design::makeHighPass (rate, fd, qd);
-    case 4:
-        return Design::makePeakFilter (rate, fd, qd, gd);
-    case 5:
-        return Design::makeBandPass (rate, fd, qd);
-    case 7:
-        return Design::makeLowShelf (rate, fd, qd, gd);
-    case 8:
-        return Design::makeHighShelf (rate, fd, qd, gd);
-    default:
-        return {1, 0, 0, 1, 0, 0};
+    case 1: return Design::makeLowPass (rate, fd, qd);
+    case 3: return Design::makeHighPass (rate, fd, qd);
+    case 4: return Design::makePeakFilter (rate, fd, qd, gd);
+    case 5: return Design::makeBandPass (rate, fd, qd);
+    case 7: return Design::makeLowShelf (rate, fd, qd, gd);
+    case 8: return Design::makeHighShelf (rate, fd, qd, gd);
+    default: return { 1, 0, 0, 1, 0, 0 };
     }
 }
 
@@ -50,8 +43,7 @@ auto processor (StereoFilter& f)
 // Normalised targets the filter should hold for one channel's design.
 void expectTargets (const StereoFilter& f, int channel, const std::array<double, 6>& raw)
 {
-    const double expected[] = {raw[0] / raw[3], raw[1] / raw[3], raw[2] / raw[3], raw[4] / raw[3],
-                               raw[5] / raw[3]};
+    const double expected[] = { raw[0] / raw[3], raw[1] / raw[3], raw[2] / raw[3], raw[4] / raw[3], raw[5] / raw[3] };
     for (int k = 0; k < 5; ++k)
         EXPECT_DOUBLE_EQ (f.getBiquad (channel).getTarget (k), expected[k]) << "coefficient " << k;
 }
@@ -64,12 +56,12 @@ TEST (StereoFilter, SettledResponseOfEveryTypeMatchesTheDesignAtSeveralRates)
         int type;
         float frequency, q, gainDb;
     } cases[] = {
-        {1, 1000.0f, 0.707f, 0.0f}, {3, 300.0f, 1.2f, 0.0f},    {4, 2000.0f, 1.5f, 6.0f},
-        {4, 700.0f, 0.85f, -12.0f}, {5, 800.0f, 2.0f, 0.0f},    {7, 200.0f, 0.7f, -6.0f},
-        {7, 65.406f, 0.15f, 6.0f},  {8, 2637.02f, 0.6f, -6.9f}, {8, 8000.0f, 0.4f, 1.5f},
+        { 1, 1000.0f, 0.707f, 0.0f }, { 3, 300.0f, 1.2f, 0.0f },    { 4, 2000.0f, 1.5f, 6.0f },
+        { 4, 700.0f, 0.85f, -12.0f }, { 5, 800.0f, 2.0f, 0.0f },    { 7, 200.0f, 0.7f, -6.0f },
+        { 7, 65.406f, 0.15f, 6.0f },  { 8, 2637.02f, 0.6f, -6.9f }, { 8, 8000.0f, 0.4f, 1.5f },
     };
-    const double rates[] = {44100.0, 48000.0, 96000.0};
-    const double probes[] = {60.0, 250.0, 1000.0, 4000.0, 12000.0};
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const double probes[] = { 60.0, 250.0, 1000.0, 4000.0, 12000.0 };
 
     for (double rate : rates)
         for (const auto& c : cases)
@@ -81,7 +73,7 @@ TEST (StereoFilter, SettledResponseOfEveryTypeMatchesTheDesignAtSeveralRates)
             f.setGain (dB (c.gainDb));
             f.setFrequencyOffsets (0.0f, 0.3f);
             f.setQOffsets (0.0f, -0.25f);
-            f.prepare ({rate, 512, 2});
+            f.prepare ({ rate, 512, 2 });
             settle (processor (f), 2, rate);
 
             const std::array<double, 6> designs[] = {
@@ -92,29 +84,29 @@ TEST (StereoFilter, SettledResponseOfEveryTypeMatchesTheDesignAtSeveralRates)
                 for (double hz : probes)
                     EXPECT_NEAR (measureGainDb (processor (f), 2, hz, rate, 0.5, channel),
                                  designMagnitudeDb (designs[channel], hz, rate), 0.01)
-                        << "type " << c.type << " at " << c.frequency << " Hz, rate " << rate << ", channel "
-                        << channel << ", probe " << hz;
+                        << "type " << c.type << " at " << c.frequency << " Hz, rate " << rate << ", channel " << channel
+                        << ", probe " << hz;
         }
 }
 
 TEST (StereoFilter, UnityGainPeakAndShelvesAreFlat)
 {
-    for (int type : {4, 7, 8})
+    for (int type : { 4, 7, 8 })
     {
         StereoFilter f (type);
         f.setFrequency (1000.0f);
         f.setQ (0.9f);
         f.setGain (1.0f);
-        f.prepare ({48000.0, 512, 2});
+        f.prepare ({ 48000.0, 512, 2 });
         settle (processor (f), 2, 48000.0);
-        for (double hz : {100.0, 1000.0, 10000.0})
+        for (double hz : { 100.0, 1000.0, 10000.0 })
             EXPECT_NEAR (measureGainDb (processor (f), 2, hz, 48000.0), 0.0, 1.0e-6) << type << " " << hz;
     }
 }
 
 TEST (StereoFilter, GainAndFrequencyStepsGlideWithTheSameTimeInSecondsAtEveryRate)
 {
-    const std::pair<double, int> rates[] = {{44100.0, 1000}, {88200.0, 2000}, {22050.0, 500}};
+    const std::pair<double, int> rates[] = { { 44100.0, 1000 }, { 88200.0, 2000 }, { 22050.0, 500 } };
     for (auto [rate, timeConstant] : rates)
     {
         for (int step = 0; step < 2; ++step)
@@ -122,7 +114,7 @@ TEST (StereoFilter, GainAndFrequencyStepsGlideWithTheSameTimeInSecondsAtEveryRat
             StereoFilter f (4);
             f.setFrequency (1000.0f);
             f.setGain (dB (-12.0f));
-            f.prepare ({rate, 512, 2});
+            f.prepare ({ rate, 512, 2 });
             settle (processor (f), 2, rate);
 
             double before[5];
@@ -157,17 +149,14 @@ TEST (StereoFilter, PreparedCutFadesInRatherThanCuttingAtOnce)
     f.setFrequency (1000.0f);
     f.setQ (1.0f);
     f.setGain (dB (-12.0f));
-    f.prepare ({rate, 512, 1});
+    f.prepare ({ rate, 512, 1 });
 
     juce::AudioBuffer<double> b (1, 20000);
     for (int i = 0; i < 20000; ++i)
         b.setSample (0, i, std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
     f.process (b);
     const auto levelAt = [&] (int start)
-    {
-        return 20.0 * std::log10 (
-                          testsupport::fitAmplitude (b.getReadPointer (0) + start, 441, start, 1000.0, rate));
-    };
+    { return 20.0 * std::log10 (testsupport::fitAmplitude (b.getReadPointer (0) + start, 441, start, 1000.0, rate)); };
     EXPECT_GT (levelAt (0), -1.0);
     EXPECT_LT (levelAt (19000), -11.9);
     // One time constant in (1000 samples) the cut has begun but is far from complete.
@@ -182,14 +171,14 @@ TEST (StereoFilter, FrequencyRules)
 {
     const double rate = 44100.0;
     StereoFilter f (1);
-    f.prepare ({rate, 512, 2});
+    f.prepare ({ rate, 512, 2 });
 
     const struct
     {
         float left, right, expectedLeft, expectedRight;
     } cases[] = {
-        {0.0f, 0.0f, 5.0f, 5.0f},       {-3.0f, 200.0f, 5.0f, 200.0f},    {100.0f, -1.0f, 100.0f, 100.0f},
-        {100.0f, 0.0f, 100.0f, 100.0f}, {100.0f, 300.0f, 100.0f, 300.0f},
+        { 0.0f, 0.0f, 5.0f, 5.0f },       { -3.0f, 200.0f, 5.0f, 200.0f },    { 100.0f, -1.0f, 100.0f, 100.0f },
+        { 100.0f, 0.0f, 100.0f, 100.0f }, { 100.0f, 300.0f, 100.0f, 300.0f },
     };
     for (const auto& c : cases)
     {
@@ -205,7 +194,7 @@ TEST (StereoFilter, FrequencyRules)
     // value.
     const double ceiling = static_cast<double> (static_cast<float> (0.476 * rate));
     EXPECT_NEAR (ceiling, 20991.6, 0.01);
-    for (float hz : {20991.6f, 22000.0f, 100000.0f})
+    for (float hz : { 20991.6f, 22000.0f, 100000.0f })
     {
         f.setFrequency (hz);
         EXPECT_EQ (f.getFrequency (0), hz);
@@ -223,7 +212,7 @@ TEST (StereoFilter, MonoFiltersChannelZeroAndExtraChannelsPassUntouched)
         auto f = std::make_unique<StereoFilter> (8);
         f->setFrequency (2000.0f, 500.0f);
         f->setGain (dB (-9.0f));
-        f->prepare ({rate, 512, 2});
+        f->prepare ({ rate, 512, 2 });
         return f;
     };
     auto input = testsupport::makeSine<double> (3, 512, 3000.0, rate);
@@ -256,7 +245,7 @@ TEST (StereoFilter, BypassLeavesAudioAndFreezesTheGlide)
     StereoFilter f (7);
     f.setFrequency (300.0f);
     f.setGain (dB (9.0f));
-    f.prepare ({rate, 512, 2});
+    f.prepare ({ rate, 512, 2 });
 
     juce::AudioBuffer<double> b (2, 300);
     b.clear();
@@ -281,8 +270,7 @@ TEST (StereoFilter, BypassLeavesAudioAndFreezesTheGlide)
     one.clear();
     f.process (one);
     const double c = f.getBiquad (0).getSmoother (0).getCoefficient();
-    EXPECT_DOUBLE_EQ (f.getBiquad (0).getCurrentCoefficient (0),
-                      frozen + (f.getBiquad (0).getTarget (0) - frozen) * c);
+    EXPECT_DOUBLE_EQ (f.getBiquad (0).getCurrentCoefficient (0), frozen + (f.getBiquad (0).getTarget (0) - frozen) * c);
 }
 
 TEST (StereoFilter, PrepareRestartsTheGlideAndKeepsTheSettings)
@@ -291,9 +279,9 @@ TEST (StereoFilter, PrepareRestartsTheGlideAndKeepsTheSettings)
     f.setFrequency (1500.0f, 2500.0f);
     f.setQ (2.0f, 3.0f);
     f.setGain (dB (4.0f), dB (-4.0f));
-    f.prepare ({44100.0, 512, 2});
+    f.prepare ({ 44100.0, 512, 2 });
     settle (processor (f), 2, 44100.0);
-    f.prepare ({96000.0, 512, 2});
+    f.prepare ({ 96000.0, 512, 2 });
 
     EXPECT_EQ (f.getFrequency (1), 2500.0f);
     EXPECT_EQ (f.getQ (1), 3.0f);
@@ -305,23 +293,23 @@ TEST (StereoFilter, PrepareRestartsTheGlideAndKeepsTheSettings)
 
 TEST (StereoFilter, NoSettingProducesNaNOrInfinity)
 {
-    const float gainsDb[] = {-200.0f, -100.0f, -60.0f, 0.0f, 24.0f};
-    const float qs[] = {0.0f, 1.0e-6f, 0.5f, 100.0f};
-    const float frequencies[] = {-1.0f, 0.0f, 1.0f, 20000.0f, 22050.0f, 30000.0f, 100000.0f};
-    const float offsets[] = {0.0f, -1.0f, -2.5f};
+    const float gainsDb[] = { -200.0f, -100.0f, -60.0f, 0.0f, 24.0f };
+    const float qs[] = { 0.0f, 1.0e-6f, 0.5f, 100.0f };
+    const float frequencies[] = { -1.0f, 0.0f, 1.0f, 20000.0f, 22050.0f, 30000.0f, 100000.0f };
+    const float offsets[] = { 0.0f, -1.0f, -2.5f };
     const double rate = 44100.0;
 
     juce::Random random (1);
     juce::AudioBuffer<double> noise (2, 2048);
 
-    for (int type : {1, 3, 4, 5, 7, 8})
+    for (int type : { 1, 3, 4, 5, 7, 8 })
         for (float g : gainsDb)
             for (float q : qs)
                 for (float hz : frequencies)
                     for (float offset : offsets)
                     {
                         StereoFilter f (type);
-                        f.prepare ({rate, 512, 2});
+                        f.prepare ({ rate, 512, 2 });
                         // Owners map -100 dB and below to a gain of 0.
                         f.setGain (g > -100.0f ? dB (g) : 0.0f);
                         f.setQ (q);
@@ -333,8 +321,7 @@ TEST (StereoFilter, NoSettingProducesNaNOrInfinity)
                         for (int k = 0; k < 5; ++k)
                             ASSERT_TRUE (std::isfinite (f.getBiquad (0).getTarget (k)) &&
                                          std::isfinite (f.getBiquad (1).getTarget (k)))
-                                << type << " " << g << " dB, Q " << q << ", " << hz << " Hz, offset "
-                                << offset;
+                                << type << " " << g << " dB, Q " << q << ", " << hz << " Hz, offset " << offset;
 
                         for (int block = 0; block < 4; ++block)
                         {
@@ -343,8 +330,7 @@ TEST (StereoFilter, NoSettingProducesNaNOrInfinity)
                                     noise.setSample (c, i, random.nextDouble() * 2.0 - 1.0);
                             f.process (noise);
                             ASSERT_TRUE (testsupport::allFinite (noise))
-                                << type << " " << g << " dB, Q " << q << ", " << hz << " Hz, offset "
-                                << offset;
+                                << type << " " << g << " dB, Q " << q << ", " << hz << " Hz, offset " << offset;
                         }
                     }
 }
@@ -354,7 +340,7 @@ TEST (StereoFilter, UnknownTypeStaysTheIdentity)
     StereoFilter f (2);
     f.setFrequency (1000.0f);
     f.setGain (dB (12.0f));
-    f.prepare ({44100.0, 512, 2});
+    f.prepare ({ 44100.0, 512, 2 });
     auto b = testsupport::makeSine<double> (2, 512, 440.0, 44100.0);
     auto copy = b;
     f.process (b);
@@ -368,7 +354,7 @@ TEST (StereoFilter, ProcessingAndSettingsDoNotAllocateAfterPrepare)
         GTEST_SKIP() << "allocation counting unavailable in this build";
 
     StereoFilter f (4);
-    f.prepare ({48000.0, 512, 2});
+    f.prepare ({ 48000.0, 512, 2 });
     juce::AudioBuffer<double> b (3, 512);
     b.clear();
 

@@ -33,8 +33,8 @@ struct Signal
 // channel over the last block, with the input's RMS over that block.
 struct Run
 {
-    double outRms[2]{};
-    double inRms[2]{};
+    double outRms[2] {};
+    double inRms[2] {};
 };
 
 Run run (SubProcessor& band, double fs, int channels, int block, double seconds, const Signal& s,
@@ -51,9 +51,7 @@ Run run (SubProcessor& band, double fs, int channels, int block, double seconds,
             const double x = std::sin (2.0 * pi * s.frequency * static_cast<double> (n) / fs);
             b.setSample (0, i, s.amplitude * x);
             if (channels > 1)
-                b.setSample (1, i,
-                             s.rightSilent ? 0.0
-                                           : (s.rightAmplitude < 0.0 ? s.amplitude : s.rightAmplitude) * x);
+                b.setSample (1, i, s.rightSilent ? 0.0 : (s.rightAmplitude < 0.0 ? s.amplitude : s.rightAmplitude) * x);
         }
         if (k == blocks - 1)
         {
@@ -91,7 +89,7 @@ void setDynamics (SubProcessor& band, float thresholdDb, float ratio, float knee
     band.setParameter (SubProcessor::dynamicMode, mode);
 }
 
-const double sampleRates[] = {44100.0, 48000.0, 96000.0};
+const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
 } // namespace
 
 TEST (SubProcessor, RatioOneIsAStaticBellOfTheGainSetting)
@@ -99,16 +97,16 @@ TEST (SubProcessor, RatioOneIsAStaticBellOfTheGainSetting)
     for (const double fs : sampleRates)
     {
         auto band = std::make_unique<SubProcessor>();
-        band->prepare ({fs, 512, 2});
+        band->prepare ({ fs, 512, 2 });
         setDynamics (*band, -40.0f, 1.0f, 0.0f, 0.0f);
         setBell (*band, 1000.0f, 1.0f, 6.0f);
 
-        const auto atCentre = run (*band, fs, 2, 512, 1.0, {1000.0, 0.5});
+        const auto atCentre = run (*band, fs, 2, 512, 1.0, { 1000.0, 0.5 });
         for (int c = 0; c < 2; ++c)
             EXPECT_NEAR (toDb (atCentre.outRms[c] / atCentre.inRms[c]), 6.0, 0.05) << fs;
         EXPECT_NEAR (band->getAverageGainDb (0), 0.0, 1e-9);
 
-        const auto farAway = run (*band, fs, 2, 512, 0.5, {20.0, 0.5});
+        const auto farAway = run (*band, fs, 2, 512, 0.5, { 20.0, 0.5 });
         EXPECT_NEAR (toDb (farAway.outRms[0] / farAway.inRms[0]), 0.0, 0.2) << fs;
     }
 }
@@ -123,24 +121,22 @@ TEST (SubProcessor, SideChainOverTheThresholdMovesTheBellByTheAverageReduction)
         float mode;
         double expectedDb;
     };
-    const Case cases[] = {{1.0f, -7.5}, {0.0f, 7.5}, {2.0f, 7.5}};
+    const Case cases[] = { { 1.0f, -7.5 }, { 0.0f, 7.5 }, { 2.0f, 7.5 } };
 
-    for (const double fs : {48000.0, 96000.0})
+    for (const double fs : { 48000.0, 96000.0 })
         for (const auto& c : cases)
         {
             auto band = std::make_unique<SubProcessor>();
-            band->prepare ({fs, 512, 2});
+            band->prepare ({ fs, 512, 2 });
             setDynamics (*band, -20.0f, 4.0f, 0.0f, c.mode);
             setBell (*band, 5000.0f, 1.0f, 0.0f);
 
-            const auto r = run (*band, fs, 2, 512, 4.0, {5000.0, amplitude});
+            const auto r = run (*band, fs, 2, 512, 4.0, { 5000.0, amplitude });
             for (int ch = 0; ch < 2; ++ch)
             {
                 EXPECT_NEAR (band->getAverageGainDb (ch), -7.5, 0.05) << fs << " mode " << c.mode;
-                EXPECT_NEAR (toDb (band->getBell().getGain (ch)), c.expectedDb, 0.05)
-                    << fs << " mode " << c.mode;
-                EXPECT_NEAR (toDb (r.outRms[ch] / r.inRms[ch]), c.expectedDb, 0.1)
-                    << fs << " mode " << c.mode;
+                EXPECT_NEAR (toDb (band->getBell().getGain (ch)), c.expectedDb, 0.05) << fs << " mode " << c.mode;
+                EXPECT_NEAR (toDb (r.outRms[ch] / r.inRms[ch]), c.expectedDb, 0.1) << fs << " mode " << c.mode;
             }
         }
 }
@@ -151,11 +147,11 @@ TEST (SubProcessor, SoftKneeAtTheThresholdAndGainSettingAddUp)
     // +2 dB gain setting in the boosting mode the bell reaches 2.375 dB.
     const double fs = 48000.0;
     auto band = std::make_unique<SubProcessor>();
-    band->prepare ({fs, 256, 2});
+    band->prepare ({ fs, 256, 2 });
     setDynamics (*band, -20.0f, 2.0f, 6.0f, 0.0f);
     setBell (*band, 3000.0f, 0.7f, 2.0f);
 
-    run (*band, fs, 2, 256, 4.0, {3000.0, std::sqrt (2.0) * dbToGain (-20.0)});
+    run (*band, fs, 2, 256, 4.0, { 3000.0, std::sqrt (2.0) * dbToGain (-20.0) });
     EXPECT_NEAR (band->getAverageGainDb (0), -0.375, 0.02);
     EXPECT_NEAR (toDb (band->getBell().getGain (0)), 2.375, 0.02);
 }
@@ -164,13 +160,13 @@ TEST (SubProcessor, InactiveBandIsIdentityButItsDisplayStillFollows)
 {
     const double fs = 48000.0;
     auto band = std::make_unique<SubProcessor>();
-    band->prepare ({fs, 480, 2});
+    band->prepare ({ fs, 480, 2 });
     setDynamics (*band, -40.0f, 4.0f, 0.0f, 0.0f);
     setBell (*band, 1000.0f, 1.0f, 6.0f);
     band->setParameter (SubProcessor::active, 0.0f);
 
     juce::AudioBuffer<double> in, out;
-    run (*band, fs, 2, 480, 0.5, {1000.0, 0.5}, &in, &out);
+    run (*band, fs, 2, 480, 0.5, { 1000.0, 0.5 }, &in, &out);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 480; ++i)
             ASSERT_EQ (out.getSample (c, i), in.getSample (c, i));
@@ -185,10 +181,10 @@ TEST (SubProcessor, InactiveBandIsIdentityButItsDisplayStillFollows)
 TEST (SubProcessor, SoloOutputsTheFilteredSideChainWhateverTheActiveSetting)
 {
     const double fs = 48000.0;
-    for (const float activeValue : {1.0f, 0.0f})
+    for (const float activeValue : { 1.0f, 0.0f })
     {
         auto band = std::make_unique<SubProcessor>();
-        band->prepare ({fs, 256, 2});
+        band->prepare ({ fs, 256, 2 });
         setBell (*band, 1000.0f, 1.0f, 12.0f);
         band->setParameter (SubProcessor::sideChainLowPassHz, 2000.0f);
         band->setParameter (SubProcessor::sideChainHighPassHz, 200.0f);
@@ -197,9 +193,9 @@ TEST (SubProcessor, SoloOutputsTheFilteredSideChainWhateverTheActiveSetting)
 
         // The same two filters, set up the same way, give the expected side chain.
         StereoFilter lowPass (StereoFilter::lowPass), highPass (StereoFilter::highPass);
-        for (auto* f : {&lowPass, &highPass})
+        for (auto* f : { &lowPass, &highPass })
         {
-            f->prepare ({fs, 256, 2});
+            f->prepare ({ fs, 256, 2 });
             f->setQ (0.707f);
         }
         lowPass.setFrequency (2000.0f);
@@ -228,7 +224,7 @@ TEST (SubProcessor, SoloOutputsTheFilteredSideChainWhateverTheActiveSetting)
 TEST (SubProcessor, SettingsAreStoredAndIndicesOutsideTheTableIgnored)
 {
     SubProcessor band;
-    const float defaults[] = {1, 20, 1, 0, 0, 0, 0, 0, 0, 0, 20000, 0, 0};
+    const float defaults[] = { 1, 20, 1, 0, 0, 0, 0, 0, 0, 0, 20000, 0, 0 };
     for (int i = 0; i < SubProcessor::numSettings; ++i)
         EXPECT_EQ (band.getParameter (i), defaults[i]) << i;
 
@@ -237,7 +233,7 @@ TEST (SubProcessor, SettingsAreStoredAndIndicesOutsideTheTableIgnored)
     EXPECT_EQ (band.getCompressor (0).thresholdDb, -12.5);
     EXPECT_EQ (band.getCompressor (1).thresholdDb, -12.5);
 
-    for (const int index : {-1, 13, 14, 1000})
+    for (const int index : { -1, 13, 14, 1000 })
         band.setParameter (index, 99.0f);
     for (int i = 0; i < SubProcessor::numSettings; ++i)
         EXPECT_NE (band.getParameter (i), 99.0f) << i;
@@ -248,7 +244,7 @@ TEST (SubProcessor, SettingsAreStoredAndIndicesOutsideTheTableIgnored)
 TEST (SubProcessor, FrequenciesOfZeroOrLessBecomeFiveHertz)
 {
     SubProcessor band;
-    band.prepare ({48000.0, 64, 2});
+    band.prepare ({ 48000.0, 64, 2 });
     band.setParameter (SubProcessor::frequency, 0.0f);
     band.setParameter (SubProcessor::sideChainLowPassHz, -3.0f);
     band.setParameter (SubProcessor::sideChainHighPassHz, 0.0f);
@@ -265,7 +261,7 @@ TEST (SubProcessor, FrequenciesOfZeroOrLessBecomeFiveHertz)
 TEST (SubProcessor, GainOfMinusHundredDecibelsIsSilenceBeforeTheDynamics)
 {
     SubProcessor band;
-    band.prepare ({48000.0, 64, 2});
+    band.prepare ({ 48000.0, 64, 2 });
     band.setParameter (SubProcessor::gainDb, -100.0f);
     EXPECT_EQ (band.getBell().getGain (0), 0.0f);
     EXPECT_EQ (band.getBell().getGain (1), 0.0f);
@@ -276,11 +272,11 @@ TEST (SubProcessor, GainOfMinusHundredDecibelsIsSilenceBeforeTheDynamics)
 TEST (SubProcessor, DisplayHoldsThreeDecibelsThenFallsWhateverTheHostBlockSize)
 {
     const double fs = 48000.0;
-    for (const int block : {32, 128, 512, 1024})
-        for (const int announced : {block, 1024})
+    for (const int block : { 32, 128, 512, 1024 })
+        for (const int announced : { block, 1024 })
         {
             auto band = std::make_unique<SubProcessor>();
-            band->prepare ({fs, static_cast<juce::uint32> (announced), 2});
+            band->prepare ({ fs, static_cast<juce::uint32> (announced), 2 });
             setDynamics (*band, 0.0f, 1.0f, 0.0f, 0.0f);
             band->setParameter (SubProcessor::gainDb, 3.0f);
 
@@ -314,13 +310,13 @@ TEST (SubProcessor, DisplayAveragesTheChannelsOnlyWhileTheRightOneCarriesSignal)
 {
     // The left channel is compressed, the right one is not: their bell gains differ.
     const double fs = 48000.0;
-    for (const bool rightSilent : {true, false})
+    for (const bool rightSilent : { true, false })
     {
         auto band = std::make_unique<SubProcessor>();
-        band->prepare ({fs, 512, 2});
+        band->prepare ({ fs, 512, 2 });
         setDynamics (*band, -20.0f, 4.0f, 0.0f, 0.0f);
         setBell (*band, 1000.0f, 1.0f, 0.0f);
-        Signal s{1000.0, std::sqrt (2.0) * dbToGain (-10.0)};
+        Signal s { 1000.0, std::sqrt (2.0) * dbToGain (-10.0) };
         s.rightSilent = rightSilent;
         s.rightAmplitude = 1.0e-6; // far under the threshold: no reduction
         run (*band, fs, 2, 512, 3.0, s);
@@ -340,11 +336,11 @@ TEST (SubProcessor, MonoAndOddBlocksAreSafe)
 {
     // A mono band reads no second channel and its second average decays to 0.
     auto mono = std::make_unique<SubProcessor>();
-    mono->prepare ({48000.0, 256, 1});
+    mono->prepare ({ 48000.0, 256, 1 });
     setDynamics (*mono, -20.0f, 4.0f, 0.0f, 1.0f);
     setBell (*mono, 1000.0f, 1.0f, 0.0f);
     juce::AudioBuffer<double> out;
-    run (*mono, 48000.0, 1, 256, 2.0, {1000.0, 0.5}, nullptr, &out);
+    run (*mono, 48000.0, 1, 256, 2.0, { 1000.0, 0.5 }, nullptr, &out);
     EXPECT_TRUE (testsupport::allFinite (out));
     EXPECT_LT (mono->getAverageGainDb (0), -1.0);
     EXPECT_EQ (mono->getAverageGainDb (1), 0.0);
@@ -352,9 +348,9 @@ TEST (SubProcessor, MonoAndOddBlocksAreSafe)
 
     // A stereo band handed a mono block or an empty one.
     auto stereo = std::make_unique<SubProcessor>();
-    stereo->prepare ({48000.0, 256, 2});
+    stereo->prepare ({ 48000.0, 256, 2 });
     setDynamics (*stereo, -20.0f, 4.0f, 0.0f, 0.0f);
-    run (*stereo, 48000.0, 1, 256, 0.5, {1000.0, 0.5}, nullptr, &out);
+    run (*stereo, 48000.0, 1, 256, 0.5, { 1000.0, 0.5 }, nullptr, &out);
     EXPECT_TRUE (testsupport::allFinite (out));
     juce::AudioBuffer<double> empty (2, 0);
     stereo->process (empty);
@@ -366,7 +362,7 @@ TEST (SubProcessor, MonoAndOddBlocksAreSafe)
 TEST (SubProcessor, ProcessAndSettingsDoNotAllocateAfterPrepare)
 {
     auto band = std::make_unique<SubProcessor>();
-    band->prepare ({48000.0, 512, 2});
+    band->prepare ({ 48000.0, 512, 2 });
     setDynamics (*band, -20.0f, 4.0f, 6.0f, 1.0f);
     auto b = testsupport::makeSine<double> (2, 512, 1000.0, 48000.0, 0.5);
     juce::AudioBuffer<double> shorter (2, 100);

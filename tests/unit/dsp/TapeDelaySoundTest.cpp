@@ -135,7 +135,10 @@ std::vector<double> renderQ204 (double rate)
     return out;
 }
 
-size_t probeIndex (size_t k, size_t length) { return 37 + k * ((length - 37) / numProbes); }
+size_t probeIndex (size_t k, size_t length)
+{
+    return 37 + k * ((length - 37) / numProbes);
+}
 
 std::uint64_t fingerprint (const std::vector<double>& x)
 {
@@ -151,8 +154,8 @@ std::uint64_t fingerprint (const std::vector<double>& x)
 
 std::string describe (const char* name, double rate, const std::vector<double>& out)
 {
-    std::string s = "    { \"" + std::string (name) + "\", " + std::to_string (static_cast<int> (rate)) + ".0, "
-                    + std::to_string (fingerprint (out)) + "ull,\n      {";
+    std::string s = "    { \"" + std::string (name) + "\", " + std::to_string (static_cast<int> (rate)) + ".0, " +
+                    std::to_string (fingerprint (out)) + "ull,\n      {";
     char number[40];
     for (size_t k = 0; k < numProbes; ++k)
     {

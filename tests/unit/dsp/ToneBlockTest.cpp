@@ -30,7 +30,7 @@ TEST (ToneBlock, DefaultsGiveTheStatedCutQAndCompanion)
 {
     const double rate = 44100.0;
     ToneBlock t;
-    t.prepare ({rate, 512, 2});
+    t.prepare ({ rate, 512, 2 });
     EXPECT_FALSE (t.isBoosting());
 
     const float q = 1.3745f + (3.239f - 1.3745f) * std::pow (2.0f / 12.0f, 5.6f) + 0.17f;
@@ -55,27 +55,27 @@ TEST (ToneBlock, DefaultsGiveTheStatedCutQAndCompanion)
 
 TEST (ToneBlock, GainStepTable)
 {
-    const float boostRow1[] = {0.85f, 3.095f};
-    const float cutRow1[] = {1.3745f, 3.239f};
+    const float boostRow1[] = { 0.85f, 3.095f };
+    const float cutRow1[] = { 1.3745f, 3.239f };
     const struct
     {
         float step;
         bool boost;
         float gainDb, t, companion;
     } cases[] = {
-        {0.0f, false, 0.0f, 0.0f, 1.0f},
-        {2.7f, true, 1.07232f, std::pow (2.7f / 12.0f, 5.6f), -1.0f},
-        {12.0f, true, 8.88714f, 1.0f, -1.0f},
-        {13.0f, true, 8.88714f, 1.0f, -1.0f},
-        {-2.7f, false, -0.422244f, std::pow (2.7f / 12.0f, 5.6f), 1.0f + 0.422244f * 0.2f / 8.95881f},
-        {-12.0f, false, -8.95881f, 1.0f, 1.2f},
-        {-40.0f, false, -8.95881f, 1.0f, 1.2f},
+        { 0.0f, false, 0.0f, 0.0f, 1.0f },
+        { 2.7f, true, 1.07232f, std::pow (2.7f / 12.0f, 5.6f), -1.0f },
+        { 12.0f, true, 8.88714f, 1.0f, -1.0f },
+        { 13.0f, true, 8.88714f, 1.0f, -1.0f },
+        { -2.7f, false, -0.422244f, std::pow (2.7f / 12.0f, 5.6f), 1.0f + 0.422244f * 0.2f / 8.95881f },
+        { -12.0f, false, -8.95881f, 1.0f, 1.2f },
+        { -40.0f, false, -8.95881f, 1.0f, 1.2f },
     };
 
     for (const auto& c : cases)
     {
         ToneBlock t;
-        t.prepare ({48000.0, 512, 2});
+        t.prepare ({ 48000.0, 512, 2 });
         t.setGainStep (c.step);
         t.update (0.0f, -1.0f);
 
@@ -96,7 +96,7 @@ TEST (ToneBlock, GainStepTable)
 TEST (ToneBlock, QRowAndOffsetsSelectTheCurveAndScaleEachChannel)
 {
     ToneBlock t;
-    t.prepare ({44100.0, 512, 2});
+    t.prepare ({ 44100.0, 512, 2 });
     t.setGainStep (12.0f);
     t.setQRow (2.0f);
     t.setQOffset (0.0f);
@@ -115,7 +115,7 @@ TEST (ToneBlock, QRowAndOffsetsSelectTheCurveAndScaleEachChannel)
     // A right offset of -1 copies the left channel's frequency, gain and Q.
     t.setGainStep (-6.0f);
     t.update (0.2f, -1.0f);
-    for (auto* f : {&t.getMain(), &t.getCompanion()})
+    for (auto* f : { &t.getMain(), &t.getCompanion() })
     {
         EXPECT_EQ (f->getFrequency (1), f->getFrequency (0));
         EXPECT_EQ (f->getGain (1), f->getGain (0));
@@ -130,7 +130,7 @@ TEST (ToneBlock, CompanionRunsOnlyWhileCutting)
     ToneBlock t;
     t.setBaseFrequency (200.0f);
     t.setGainStep (-12.0f);
-    t.prepare ({rate, 512, 2}); // companion now at 1.2
+    t.prepare ({ rate, 512, 2 }); // companion now at 1.2
     t.setGainStep (12.0f);
     t.update (0.0f, -1.0f); // boost: companion keeps its lift but must not run
     ASSERT_NEAR (t.getCompanion().getGain (0), 1.2f, 1.0e-6);
@@ -140,10 +140,9 @@ TEST (ToneBlock, CompanionRunsOnlyWhileCutting)
 
     const auto mainDesign = Design::makePeakFilter (rate, 200.0, static_cast<double> (t.getMain().getQ (0)),
                                                     static_cast<double> (t.getMain().getGain (0)));
-    const auto subDesign =
-        Design::makePeakFilter (rate, static_cast<double> (11.2f), static_cast<double> (0.51f),
-                                static_cast<double> (t.getSubsonic().getGain (0)));
-    for (double hz : {100.0, 200.0, 400.0})
+    const auto subDesign = Design::makePeakFilter (rate, static_cast<double> (11.2f), static_cast<double> (0.51f),
+                                                   static_cast<double> (t.getSubsonic().getGain (0)));
+    for (double hz : { 100.0, 200.0, 400.0 })
         EXPECT_NEAR (measureGainDb (all, 2, hz, rate),
                      designMagnitudeDb (mainDesign, hz, rate) + designMagnitudeDb (subDesign, hz, rate), 0.01)
             << hz;
@@ -164,13 +163,13 @@ TEST (ToneBlock, CompanionRunsOnlyWhileCutting)
 
 TEST (ToneBlock, ExtremeSettingsStayFinite)
 {
-    const float steps[] = {-1000.0f, -12.0f, 0.0f, 12.0f, 1000.0f, std::nanf ("")};
-    const float rows[] = {-5.0f, 0.0f, 1.5f, 2.0f, 9.0f};
+    const float steps[] = { -1000.0f, -12.0f, 0.0f, 12.0f, 1000.0f, std::nanf ("") };
+    const float rows[] = { -5.0f, 0.0f, 1.5f, 2.0f, 9.0f };
     for (float step : steps)
         for (float row : rows)
         {
             ToneBlock t;
-            t.prepare ({44100.0, 512, 2});
+            t.prepare ({ 44100.0, 512, 2 });
             t.setGainStep (step);
             t.setQRow (row);
             t.setGainOffsetDb (-150.0f);
@@ -188,7 +187,7 @@ TEST (ToneBlock, UpdateAndProcessDoNotAllocate)
         GTEST_SKIP() << "allocation counting unavailable in this build";
 
     ToneBlock t;
-    t.prepare ({48000.0, 512, 2});
+    t.prepare ({ 48000.0, 512, 2 });
     juce::AudioBuffer<double> b (2, 512);
     b.clear();
     testsupport::AllocationCounter counter;

@@ -70,12 +70,11 @@ std::vector<ChainStage> stagesOfOneBlock (PluginProcessor& p, int channels = 2)
 }
 
 const std::vector<ChainStage> everySwitchOnOrder = {
-    S::inputGain,     S::inputPeakMeters, S::speedGainIn,  S::sideChainCopy,    S::lofi,
-    S::formulaMakeUpIn, S::bands,         S::calibration,  S::biasHigh,         S::saturationEngine,
-    S::modulation,    S::tapeDelay1,      S::tapeDelay2,   S::saturationLayer,  S::sideHighPass,
-    S::biasLow,       S::toneSection,     S::saturatorPair, S::presence,        S::midSide,
-    S::limiter,       S::outputShelf,     S::postShelves,  S::hiss,             S::speedGainOut,
-    S::formulaMakeUpOut, S::outputGain,   S::dryWet,       S::dimming,          S::polarity,
+    S::inputGain,    S::inputPeakMeters,  S::speedGainIn,  S::sideChainCopy,    S::lofi,        S::formulaMakeUpIn,
+    S::bands,        S::calibration,      S::biasHigh,     S::saturationEngine, S::modulation,  S::tapeDelay1,
+    S::tapeDelay2,   S::saturationLayer,  S::sideHighPass, S::biasLow,          S::toneSection, S::saturatorPair,
+    S::presence,     S::midSide,          S::limiter,      S::outputShelf,      S::postShelves, S::hiss,
+    S::speedGainOut, S::formulaMakeUpOut, S::outputGain,   S::dryWet,           S::dimming,     S::polarity,
 };
 } // namespace
 
@@ -147,10 +146,10 @@ TEST (ChainOrder, SwitchesLeaveOutTheirStages)
     processBlocks (p, 4, 0.25);
 
     const std::vector<ChainStage> expected = {
-        S::inputGain,       S::inputPeakMeters, S::preShelves,      S::rawInputMeters, S::sideChainCopy,
-        S::formulaMakeUpIn, S::bands,           S::calibration,     S::saturationEngine, S::modulation,
-        S::tapeDelay2,      S::saturationLayer, S::sideHighPass,    S::toneSection,    S::saturatorPair,
-        S::presence,        S::midSide,         S::limiter,         S::outputShelf,    S::formulaMakeUpOut,
+        S::inputGain,       S::inputPeakMeters, S::preShelves,   S::rawInputMeters,   S::sideChainCopy,
+        S::formulaMakeUpIn, S::bands,           S::calibration,  S::saturationEngine, S::modulation,
+        S::tapeDelay2,      S::saturationLayer, S::sideHighPass, S::toneSection,      S::saturatorPair,
+        S::presence,        S::midSide,         S::limiter,      S::outputShelf,      S::formulaMakeUpOut,
         S::outputGain,      S::dryWet,          S::dimming,
     };
     ASSERT_EQ (p.getSettingValues().get (198), 0.0f);
@@ -190,8 +189,8 @@ TEST (ChainOrder, TapePassedThrough)
         std::vector<ChainStage> expected = { S::inputGain, S::inputPeakMeters };
         if (shelfPosition == 1.0f)
             expected.push_back (S::preShelves);
-        expected.insert (expected.end(), { S::rawInputMeters, S::sideChainCopy, S::saturationLayer,
-                                           S::sideHighPass, S::limiterReset, S::limiter });
+        expected.insert (expected.end(), { S::rawInputMeters, S::sideChainCopy, S::saturationLayer, S::sideHighPass,
+                                           S::limiterReset, S::limiter });
         if (shelfPosition == 0.0f)
             expected.push_back (S::postShelves);
         expected.insert (expected.end(), { S::outputGain, S::dryWet, S::polarity });

@@ -9,7 +9,7 @@ using testsupport::prepareLikeHost;
 
 TEST (ProcessorDynamics, PrepareReadiesTheFiveBandsForTheRate)
 {
-    for (const double fs : {44100.0, 96000.0})
+    for (const double fs : { 44100.0, 96000.0 })
     {
         auto p = std::make_unique<PluginProcessor>();
         prepareLikeHost (*p, fs, 256);

@@ -49,10 +49,10 @@ TEST (FilterParameters, ShelfGainsReachTheirShelves)
         bool highShelf;
         double expectedDb;
     } cases[] = {
-        {ids::lowShelfGain, 10.0f, false, 6.0},   {ids::lowShelfGain, -10.0f, false, -6.0},
-        {ids::lowShelfGain, 5.0f, false, 3.0},    {ids::lowShelfGain, 0.0f, false, 0.0},
-        {ids::highShelfGain, -10.0f, true, -6.9}, {ids::highShelfGain, 10.0f, true, 6.9},
-        {ids::highShelfGain, 2.0f, true, 1.38},
+        { ids::lowShelfGain, 10.0f, false, 6.0 },   { ids::lowShelfGain, -10.0f, false, -6.0 },
+        { ids::lowShelfGain, 5.0f, false, 3.0 },    { ids::lowShelfGain, 0.0f, false, 0.0 },
+        { ids::highShelfGain, -10.0f, true, -6.9 }, { ids::highShelfGain, 10.0f, true, 6.9 },
+        { ids::highShelfGain, 2.0f, true, 1.38 },
     };
     for (const auto& c : cases)
     {
@@ -75,9 +75,9 @@ TEST (FilterParameters, SuspendedShelfGainLeavesTheShelfFlat)
     p.setParameterState (ids::lowShelfGain, 0);
     EXPECT_EQ (p.getLowShelfFilter().getGain (0), 1.0f);
     EXPECT_NEAR (edgeGainDb (p.getLowShelfFilter(), false, rate), 0.0, 1.0e-6);
-    EXPECT_NEAR (measureGainDb ([&p] (juce::AudioBuffer<double>& b) { p.getLowShelfFilter().process (b); }, 2,
-                                65.0, rate),
-                 0.0, 1.0e-6);
+    EXPECT_NEAR (
+        measureGainDb ([&p] (juce::AudioBuffer<double>& b) { p.getLowShelfFilter().process (b); }, 2, 65.0, rate), 0.0,
+        1.0e-6);
 
     // Restored: the stored value applies at once.
     p.setParameterState (ids::lowShelfGain, 1);
@@ -131,8 +131,8 @@ TEST (FilterParameters, LofiRangeMovesTheShelves)
         float range;
         double lowShelf, highShelf;
     } cases[] = {
-        {0.0f, 96.0, 5000.0},  {10.0f, 1000.0, 5000.0}, {-10.0f, 95.0, 500.0},
-        {5.0f, 548.0, 5000.0}, {-5.0f, 95.0, 2750.0},
+        { 0.0f, 96.0, 5000.0 },  { 10.0f, 1000.0, 5000.0 }, { -10.0f, 95.0, 500.0 },
+        { 5.0f, 548.0, 5000.0 }, { -5.0f, 95.0, 2750.0 },
     };
     for (const auto& c : cases)
     {
@@ -149,7 +149,7 @@ TEST (FilterParameters, LofiRangeMovesTheShelves)
         EXPECT_EQ (high.getTargetGain(), -0.5);
 
         // Measured: once the gain ramp has run, each shelf lifts its corner by +0.969 dB.
-        for (auto* s : {&low, &high})
+        for (auto* s : { &low, &high })
         {
             settle (through (*s), 2, rate, 0.5);
             const double corner = s == &low ? c.lowShelf : c.highShelf;

@@ -38,10 +38,10 @@ TEST (FilterStages, ShelvesArePreparedAtTheirFrequenciesAndQ)
         int type;
         float q, frequency;
     } cases[] = {
-        {p.getLowShelfFilter(), 7, 0.15f, 65.406f},   {p.getHighShelfFilter(), 8, 0.6f, 2637.02f},
-        {p.getOutputShelf(), 8, 0.6f, 2637.02f},      {p.getBiasLowFilter (0), 7, 0.5f, 150.0f},
-        {p.getBiasLowFilter (1), 7, 0.4f, 80.0f},     {p.getBiasHighFilter (0), 8, 0.4f, 8000.0f},
-        {p.getBiasHighFilter (1), 8, 0.4f, 12000.0f},
+        { p.getLowShelfFilter(), 7, 0.15f, 65.406f },   { p.getHighShelfFilter(), 8, 0.6f, 2637.02f },
+        { p.getOutputShelf(), 8, 0.6f, 2637.02f },      { p.getBiasLowFilter (0), 7, 0.5f, 150.0f },
+        { p.getBiasLowFilter (1), 7, 0.4f, 80.0f },     { p.getBiasHighFilter (0), 8, 0.4f, 8000.0f },
+        { p.getBiasHighFilter (1), 8, 0.4f, 12000.0f },
     };
     for (const auto& c : cases)
     {
@@ -57,8 +57,8 @@ TEST (FilterStages, ShelvesArePreparedAtTheirFrequenciesAndQ)
         c.filter.setGain (2.0f);
         const auto design =
             Design::makeLowShelf (48000.0, static_cast<double> (c.frequency), static_cast<double> (c.q), 2.0);
-        const auto designHigh = Design::makeHighShelf (48000.0, static_cast<double> (c.frequency),
-                                                       static_cast<double> (c.q), 2.0);
+        const auto designHigh =
+            Design::makeHighShelf (48000.0, static_cast<double> (c.frequency), static_cast<double> (c.q), 2.0);
         const double probe = static_cast<double> (c.frequency);
         EXPECT_NEAR (settledGainDb (c.filter, probe, 48000.0),
                      testsupport::designMagnitudeDb (c.type == 7 ? design : designHigh, probe, 48000.0), 0.01)
@@ -69,7 +69,7 @@ TEST (FilterStages, ShelvesArePreparedAtTheirFrequenciesAndQ)
 
 TEST (FilterStages, PresenceFilterCutsAtItsCentreAtEveryRate)
 {
-    for (double rate : {44100.0, 48000.0, 96000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         PluginProcessor p;
         prepareLikeHost (p, rate, 256);
@@ -95,9 +95,9 @@ TEST (FilterStages, LoFiSectionsArePreparedAndRampIn)
         int type;
         double frequency, gain;
     } cases[] = {
-        {p.getLofiLowShelf(), "lowShelf", 2, 95.0, -0.5},
-        {p.getLofiHighShelf(), "highShelf", 3, 5000.0, -0.5},
-        {p.getLofiPeak(), "peak", 5, 800.0, 0.63},
+        { p.getLofiLowShelf(), "lowShelf", 2, 95.0, -0.5 },
+        { p.getLofiHighShelf(), "highShelf", 3, 5000.0, -0.5 },
+        { p.getLofiPeak(), "peak", 5, 800.0, 0.63 },
     };
     for (const auto& c : cases)
     {
@@ -108,8 +108,7 @@ TEST (FilterStages, LoFiSectionsArePreparedAndRampIn)
         EXPECT_EQ (c.section.getTargetGain(), c.gain);
         EXPECT_TRUE (c.section.isEnabled());
         EXPECT_TRUE (c.section.isUsingSmoothedGain());
-        EXPECT_DOUBLE_EQ (c.section.getG(),
-                          std::tan (juce::MathConstants<double>::pi * c.frequency / 44100.0));
+        EXPECT_DOUBLE_EQ (c.section.getG(), std::tan (juce::MathConstants<double>::pi * c.frequency / 44100.0));
     }
 
     // 11025 frames later every section has reached its gain; the low shelf then removes DC.
@@ -130,7 +129,7 @@ TEST (FilterStages, LoFiStepEndsWithMinusThreeDecibels)
 {
     PluginProcessor p;
     prepareLikeHost (p, 48000.0, 512);
-    for (auto* s : {&p.getLofiLowShelf(), &p.getLofiHighShelf(), &p.getLofiPeak()})
+    for (auto* s : { &p.getLofiLowShelf(), &p.getLofiHighShelf(), &p.getLofiPeak() })
         s->setEnabled (false);
     auto b = testsupport::makeSine<double> (2, 512, 1000.0, 48000.0);
     const auto input = b;
@@ -172,12 +171,12 @@ TEST (FilterStages, UpdateToneSectionFollowsItsSlotsAndBiasLow)
         bool peakBypassed;
         float expectedOffsetDb;
     } cases[] = {
-        {40.0f, 50.0f, 0.0f, 1.0f, false, -2.5f},
-        {40.0f, 50.0f, 1.0f, 1.0f, false, -50.0f * (1.0f - 0.3135f) / 20.0f},
-        {40.0f, 50.0f, -2.0f, 1.0f, false, -50.0f * (1.0f + 0.627f) / 20.0f},
-        {40.0f, 50.0f, 1.0f, 0.0f, false, -2.5f},          // Bias LO off: the amount stands
-        {40.0f, 50.0f, 5.0f, 1.0f, true, -0.001f / 20.0f}, // pushed below the floor of 0.001
-        {25.0f, 4000.0f, 0.0f, 1.0f, false, -5.0f},        // limited to 100
+        { 40.0f, 50.0f, 0.0f, 1.0f, false, -2.5f },
+        { 40.0f, 50.0f, 1.0f, 1.0f, false, -50.0f * (1.0f - 0.3135f) / 20.0f },
+        { 40.0f, 50.0f, -2.0f, 1.0f, false, -50.0f * (1.0f + 0.627f) / 20.0f },
+        { 40.0f, 50.0f, 1.0f, 0.0f, false, -2.5f },          // Bias LO off: the amount stands
+        { 40.0f, 50.0f, 5.0f, 1.0f, true, -0.001f / 20.0f }, // pushed below the floor of 0.001
+        { 25.0f, 4000.0f, 0.0f, 1.0f, false, -5.0f },        // limited to 100
     };
     for (const auto& c : cases)
     {
@@ -202,8 +201,7 @@ TEST (FilterStages, UpdateToneSectionFollowsItsSlotsAndBiasLow)
         // The second block follows: its main bell sits at the base frequency over 1.618 with the offset's
         // gain.
         EXPECT_FLOAT_EQ (p.getToneBlock (1).getMain().getFrequency (0), c.base / 1.618f);
-        EXPECT_NEAR (p.getToneBlock (1).getMain().getGain (0), std::pow (10.0f, c.expectedOffsetDb / 20.0f),
-                     1.0e-5);
+        EXPECT_NEAR (p.getToneBlock (1).getMain().getGain (0), std::pow (10.0f, c.expectedOffsetDb / 20.0f), 1.0e-5);
     }
 }
 
@@ -213,7 +211,7 @@ TEST (FilterStages, SecondToneBlockRunsOnlyWithAnAmountAndAnActivePeak)
     {
         float amount;
         bool peakBypassed, secondRuns;
-    } cases[] = {{0.0f, false, false}, {20.0f, false, true}, {20.0f, true, false}};
+    } cases[] = { { 0.0f, false, false }, { 20.0f, false, true }, { 20.0f, true, false } };
 
     for (const auto& c : cases)
     {
@@ -271,9 +269,8 @@ TEST (FilterStages, StagesDoNotAllocateAfterPrepare)
         p.processLoFi (b);
         p.processToneSection (b);
         p.getPresenceFilter().process (b);
-        for (auto* f :
-             {&p.getLowShelfFilter(), &p.getHighShelfFilter(), &p.getOutputShelf(), &p.getBiasLowFilter (0),
-              &p.getBiasLowFilter (1), &p.getBiasHighFilter (0), &p.getBiasHighFilter (1)})
+        for (auto* f : { &p.getLowShelfFilter(), &p.getHighShelfFilter(), &p.getOutputShelf(), &p.getBiasLowFilter (0),
+                         &p.getBiasLowFilter (1), &p.getBiasHighFilter (0), &p.getBiasHighFilter (1) })
             f->process (b);
     }
     EXPECT_EQ (counter.count(), 0u);

@@ -22,7 +22,8 @@ juce::AudioBuffer<double> constantBlock (int channels, int samples, double value
 // The reduction as the stage measures it: mean channel RMS in and out, in dB.
 float measuredReduction (const juce::AudioBuffer<double>& in, const juce::AudioBuffer<double>& out)
 {
-    const auto meanDb = [] (const juce::AudioBuffer<double>& b) {
+    const auto meanDb = [] (const juce::AudioBuffer<double>& b)
+    {
         float sum = 0.0f;
         for (int c = 0; c < b.getNumChannels(); ++c)
             sum += static_cast<float> (b.getRMSLevel (c, 0, b.getNumSamples()));

@@ -24,7 +24,10 @@ juce::AudioBuffer<double> stereoTestBlock (int samples, double rate)
     return b;
 }
 
-double roundedMid (double l, double r) { return static_cast<double> (static_cast<float> ((l + r) * 0.5)); }
+double roundedMid (double l, double r)
+{
+    return static_cast<double> (static_cast<float> ((l + r) * 0.5));
+}
 } // namespace
 
 TEST (MidSideStage, MidSideHelpersWorkOnTheFirstTwoChannels)
@@ -69,8 +72,8 @@ TEST (MidSideStage, SideGainFollowsSlotsAndGainReduction)
         float sideDb, follows;
         double reduction, expectedDb;
     } cases[] = {
-        { 0.0f, 0.0f, 0.0, 0.0 },      { -6.0f, 0.0f, 4.0, -6.0 },    { -6.0f, 1.0f, 4.0, -9.708 },
-        { -6.0f, 1.0f, 1.0, -7.854 },  { -6.0f, 1.0f, -3.0, -6.0 },   { 3.0f, 1.0f, 2.0, 4.854 },
+        { 0.0f, 0.0f, 0.0, 0.0 },     { -6.0f, 0.0f, 4.0, -6.0 },  { -6.0f, 1.0f, 4.0, -9.708 },
+        { -6.0f, 1.0f, 1.0, -7.854 }, { -6.0f, 1.0f, -3.0, -6.0 }, { 3.0f, 1.0f, 2.0, 4.854 },
     };
     for (const auto& c : cases)
     {

@@ -14,10 +14,10 @@ struct Suspendable
 
 // In parameterStates order.
 const Suspendable suspendables[] = {
-    { ids::wow, 223, 224 },         { ids::flutter, 225, 226 },     { ids::lofiRange, 213, 0 },
-    { ids::delayHighPass, 181, 0 }, { ids::delayLowPass, 180, 0 },  { ids::delayFeedback, 177, 0 },
-    { ids::delayOffset, 178, 0 },   { ids::delayBlend, 179, 0 },    { ids::lowShelfGain, 202, 0 },
-    { ids::highShelfGain, 204, 0 }, { ids::biasLow, 216, 217 },     { ids::biasHigh, 219, 220 },
+    { ids::wow, 223, 224 },         { ids::flutter, 225, 226 },    { ids::lofiRange, 213, 0 },
+    { ids::delayHighPass, 181, 0 }, { ids::delayLowPass, 180, 0 }, { ids::delayFeedback, 177, 0 },
+    { ids::delayOffset, 178, 0 },   { ids::delayBlend, 179, 0 },   { ids::lowShelfGain, 202, 0 },
+    { ids::highShelfGain, 204, 0 }, { ids::biasLow, 216, 217 },    { ids::biasHigh, 219, 220 },
     { ids::hiss, 195, 196 },
 };
 
@@ -41,7 +41,8 @@ TEST (ParameterSuspension, EachEntrySuspendsAndRestoresItsParameter)
         SCOPED_TRACE (s.id);
         PluginProcessor p;
         auto& slots = p.getSettingValues();
-        const auto expectEffective = [&] (float value) {
+        const auto expectEffective = [&] (float value)
+        {
             if (s.effectiveSlot != 0)
             {
                 EXPECT_EQ (slots.get (s.effectiveSlot), value);
@@ -154,11 +155,9 @@ TEST (ParameterChanges, LatencyIsReportedOnlyWhenItChanges)
         int latency;
         int reports;
     } steps[] = {
-        { ids::flange, 1.0f, 0, 2 },           { ids::flange, 1.0f, 0, 2 },
-        { ids::flange, 0.0f, 52, 3 },          { ids::delaySwitch, 1.0f, 52, 3 },
-        { ids::modulationSwitch, 0.0f, 0, 4 }, { ids::modulationSwitch, 0.0f, 0, 4 },
-        { ids::flange, 1.0f, 0, 4 },           { ids::modulationSwitch, 1.0f, 0, 4 },
-        { ids::flange, 0.0f, 52, 5 },
+        { ids::flange, 1.0f, 0, 2 },       { ids::flange, 1.0f, 0, 2 },           { ids::flange, 0.0f, 52, 3 },
+        { ids::delaySwitch, 1.0f, 52, 3 }, { ids::modulationSwitch, 0.0f, 0, 4 }, { ids::modulationSwitch, 0.0f, 0, 4 },
+        { ids::flange, 1.0f, 0, 4 },       { ids::modulationSwitch, 1.0f, 0, 4 }, { ids::flange, 0.0f, 52, 5 },
     };
     for (const auto& s : steps)
     {

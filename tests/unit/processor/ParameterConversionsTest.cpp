@@ -4,7 +4,10 @@
 
 namespace
 {
-double dB (double gain) { return 20.0 * std::log10 (gain); }
+double dB (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
 } // namespace
 
 TEST (ParameterConversions, ShelfAndBiasGainsInDecibels)
@@ -44,8 +47,8 @@ TEST (ParameterConversions, LofiShelfFrequencies)
         float r;
         double low, high;
     } cases[] = {
-        { 0.0f, 96.0, 5000.0 },    { 10.0f, 1000.0, 5000.0 }, { -10.0f, 95.0, 500.0 },
-        { 5.0f, 548.0, 5000.0 },   { -5.0f, 95.0, 2750.0 },   { 0.1f, 105.04, 5000.0 },
+        { 0.0f, 96.0, 5000.0 },  { 10.0f, 1000.0, 5000.0 }, { -10.0f, 95.0, 500.0 },
+        { 5.0f, 548.0, 5000.0 }, { -5.0f, 95.0, 2750.0 },   { 0.1f, 105.04, 5000.0 },
     };
     for (const auto& c : cases)
     {
@@ -59,8 +62,8 @@ TEST (ParameterConversions, LofiShelfFrequencies)
 
 TEST (ParameterConversions, TapeDelaySettingsAndNeutralValues)
 {
-    const std::pair<float, double> speeds[] = { { 0.0f, 0.25 },   { 1.0f, 0.125 }, { 2.0f, 0.0625 },
-                                                { 1.9f, 0.125 },  { 3.0f, 0.0 },   { -1.0f, 0.0 } };
+    const std::pair<float, double> speeds[] = { { 0.0f, 0.25 },  { 1.0f, 0.125 }, { 2.0f, 0.0625 },
+                                                { 1.9f, 0.125 }, { 3.0f, 0.0 },   { -1.0f, 0.0 } };
     for (auto [v, speed] : speeds)
         EXPECT_EQ (paramconv::delaySpeed (v), speed) << v;
 

@@ -45,7 +45,8 @@ const DispatchCase dispatchCases[] = {
     { ids::stageFocus, 1.0f, 103, true, nullptr },
     { ids::centerSwitch, 1.0f, 104, true, nullptr },
     { ids::modulationSwitch, 0.0f, 172, true,
-      [] (PluginProcessor& p) {
+      [] (PluginProcessor& p)
+      {
           EXPECT_EQ (p.getLatencySamples(), 0);
           EXPECT_TRUE (p.getModulationUnit1().isBypassed());
           EXPECT_TRUE (p.getModulationUnit2().isBypassed());
@@ -55,7 +56,8 @@ const DispatchCase dispatchCases[] = {
     { ids::delayRate, 2.0f, 176, true,
       [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay().getDelayTime(), 0.0625); } },
     { ids::delayFeedback, 50.0f, 177, true,
-      [] (PluginProcessor& p) {
+      [] (PluginProcessor& p)
+      {
           EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.5f * 0.7f);
           EXPECT_EQ (p.getTapeDelay1().getBBDelay().getFeedback(), static_cast<double> (0.5f * 0.7f) * 0.25);
       } },
@@ -68,35 +70,36 @@ const DispatchCase dispatchCases[] = {
     { ids::delayHighPass, 100.0f, 181, true,
       [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getHighPassFrequency(), 100.0); } },
     { ids::input, 6.0f, 182, true,
-      [] (PluginProcessor& p) {
+      [] (PluginProcessor& p)
+      {
           EXPECT_FLOAT_EQ (static_cast<float> (p.getInputGain().getTarget()), std::pow (10.0f, 6.0f / 20.0f));
           EXPECT_EQ (p.getInputGain().getCurrent(), 1.0); // the ramp glides there in the next block
       } },
     { ids::output, -6.0f, 183, true,
-      [] (PluginProcessor& p) {
-          EXPECT_FLOAT_EQ (static_cast<float> (p.getOutputGain().getTarget()), std::pow (10.0f, -6.0f / 20.0f));
-      } },
+      [] (PluginProcessor& p)
+      { EXPECT_FLOAT_EQ (static_cast<float> (p.getOutputGain().getTarget()), std::pow (10.0f, -6.0f / 20.0f)); } },
     { ids::hiss, 40.0f, 195, true, [] (PluginProcessor& p) { expectSlot (p, 196, 40.0f); }, { 196 } },
     { ids::hissDim, 1.0f, 0, false, [] (PluginProcessor&) { EXPECT_EQ (globalHissDim.load(), 1.0f); } },
     { ids::shelfPosition, 1.0f, 200, true, nullptr },
     { ids::lowShelfSwitch, 0.0f, 201, true, nullptr },
     { ids::lowShelfGain, 10.0f, 202, true,
-      [] (PluginProcessor& p) {
+      [] (PluginProcessor& p)
+      {
           EXPECT_FLOAT_EQ (p.getLowShelfFilter().getGain (0), std::pow (10.0f, 6.0f / 20.0f));
           EXPECT_FLOAT_EQ (p.getLowShelfFilter().getGain (1), std::pow (10.0f, 6.0f / 20.0f));
       } },
     { ids::highShelfSwitch, 0.0f, 203, true, nullptr },
     { ids::highShelfGain, -10.0f, 204, true,
-      [] (PluginProcessor& p) {
-          EXPECT_FLOAT_EQ (p.getHighShelfFilter().getGain (1), std::pow (10.0f, -6.9f / 20.0f));
-      } },
+      [] (PluginProcessor& p)
+      { EXPECT_FLOAT_EQ (p.getHighShelfFilter().getGain (1), std::pow (10.0f, -6.9f / 20.0f)); } },
     // Tape switches may start the dimming transition's timer.
     { ids::tapeSpeed, 1.0f, 207, false, nullptr },
     { ids::tapeFormula, 1.0f, 206, false, nullptr },
     { ids::tapeMode, 1.0f, 205, false, nullptr },
     { ids::lofiSwitch, 1.0f, 212, true, nullptr },
     { ids::lofiRange, 5.0f, 213, true,
-      [] (PluginProcessor& p) {
+      [] (PluginProcessor& p)
+      {
           EXPECT_DOUBLE_EQ (p.getLofiLowShelf().getFrequency(), 548.0);
           EXPECT_DOUBLE_EQ (p.getLofiHighShelf().getFrequency(), 5000.0);
           const double g = std::tan (juce::MathConstants<double>::pi * 548.0 / 48000.0);
@@ -104,16 +107,24 @@ const DispatchCase dispatchCases[] = {
       } },
     { ids::audioDimming, 0.0f, 0, true, [] (PluginProcessor& p) { EXPECT_EQ (p.getAudioDimming(), 0.0f); } },
     { ids::biasLowSwitch, 0.0f, 215, true, nullptr },
-    { ids::biasLow, 10.0f, 216, true,
-      [] (PluginProcessor& p) {
+    { ids::biasLow,
+      10.0f,
+      216,
+      true,
+      [] (PluginProcessor& p)
+      {
           expectSlot (p, 217, 10.0f);
           EXPECT_FLOAT_EQ (p.getBiasLowFilter (0).getGain (0), std::pow (10.0f, 1.0f / 20.0f));
           EXPECT_FLOAT_EQ (p.getBiasLowFilter (1).getGain (1), std::pow (10.0f, 1.5f / 20.0f));
       },
       { 217 } },
     { ids::biasHighSwitch, 0.0f, 218, true, nullptr },
-    { ids::biasHigh, -10.0f, 219, true,
-      [] (PluginProcessor& p) {
+    { ids::biasHigh,
+      -10.0f,
+      219,
+      true,
+      [] (PluginProcessor& p)
+      {
           expectSlot (p, 220, -10.0f);
           for (int i = 0; i < 2; ++i)
               EXPECT_FLOAT_EQ (p.getBiasHighFilter (i).getGain (i), std::pow (10.0f, -1.5f / 20.0f));
@@ -121,16 +132,24 @@ const DispatchCase dispatchCases[] = {
       { 220 } },
     { ids::modulationMode, 0.0f, 222, true, nullptr },
     // Wow and Flutter re-map the second (wide-range) unit only.
-    { ids::wow, 40.0f, 223, true,
-      [] (PluginProcessor& p) {
+    { ids::wow,
+      40.0f,
+      223,
+      true,
+      [] (PluginProcessor& p)
+      {
           expectSlot (p, 224, 40.0f);
           EXPECT_EQ (p.getModulationUnit2().getDepthPercent(), 40.0f);
           EXPECT_NEAR (p.getModulationUnit2().getDepth(), 0.0394 + (1.0 - 0.0394) * 0.4, 1.0e-6);
           EXPECT_EQ (p.getModulationUnit1().getDepthPercent(), 0.0f);
       },
       { 224 } },
-    { ids::flutter, 60.0f, 225, true,
-      [] (PluginProcessor& p) {
+    { ids::flutter,
+      60.0f,
+      225,
+      true,
+      [] (PluginProcessor& p)
+      {
           expectSlot (p, 226, 60.0f);
           EXPECT_EQ (p.getModulationUnit2().getRatePercent(), 60.0f);
           EXPECT_NEAR (p.getModulationUnit2().getRate(), 1.88 + (20.0 - 1.88) * 0.6, 1.0e-5);
@@ -139,7 +158,8 @@ const DispatchCase dispatchCases[] = {
       { 226 } },
     // Flange SW halves both units' mix; it leaves their mapping ranges alone.
     { ids::flange, 1.0f, 227, true,
-      [] (PluginProcessor& p) {
+      [] (PluginProcessor& p)
+      {
           EXPECT_EQ (p.getLatencySamples(), 0);
           EXPECT_EQ (p.getModulationUnit1().getMix(), 0.5);
           EXPECT_EQ (p.getModulationUnit2().getMix(), 0.5);
@@ -189,9 +209,8 @@ TEST (ParameterDispatch, EveryRowStoresItsSlotAndActs)
         for (int slot = SettingSlots::firstSlot; slot <= SettingSlots::lastSlot; ++slot)
         {
             const auto i = static_cast<size_t> (slot - SettingSlots::firstSlot);
-            const bool mayChange = slot == row.slot
-                                   || std::find (row.alsoWrites.begin(), row.alsoWrites.end(), slot)
-                                          != row.alsoWrites.end();
+            const bool mayChange = slot == row.slot || std::find (row.alsoWrites.begin(), row.alsoWrites.end(), slot) !=
+                                                           row.alsoWrites.end();
             if (!mayChange)
             {
                 EXPECT_EQ (std::bit_cast<std::uint32_t> (after[i]), std::bit_cast<std::uint32_t> (before[i]))
@@ -224,8 +243,8 @@ TEST (ParameterDispatch, IdentifiersMatchExactly)
     const auto before = allSlots (p);
 
     // Case variants, near misses and unknown identifiers do nothing.
-    for (const char* id : { "QX_R573_HISS_SLDR", "qx_r573_hiss_sldr ", "qx_r573_hiss", "", "qx_r573_presetname",
-                            "Qx_r573_bypass_btn" })
+    for (const char* id :
+         { "QX_R573_HISS_SLDR", "qx_r573_hiss_sldr ", "qx_r573_hiss", "", "qx_r573_presetname", "Qx_r573_bypass_btn" })
         p.parameterChanged (id, 1.0f);
 
     const auto after = allSlots (p);

@@ -108,13 +108,27 @@ TEST (ParameterLayout, FreshInstanceTexts)
 {
     PluginProcessor p;
     const std::pair<const char*, const char*> texts[] = {
-        { ids::infoDump, "" },           { ids::bypass, "OFF" },          { ids::tapeMode, "ON" },
-        { ids::tapeSpeed, "15" },        { ids::tapeFormula, "456" },     { ids::modulationMode, "Slow" },
-        { ids::lowShelfSwitch, "ON" },   { ids::stageFocus, "2" },        { ids::delayRate, "7.5 Ips" },
-        { ids::delayLowPass, "21.0 kHz" }, { ids::delayHighPass, "1.0 Hz" }, { ids::hiss, "OFF" },
-        { ids::wow, "10.0" },            { ids::flutter, "10.0" },        { ids::input, "0.00" },
-        { ids::output, "0.00" },         { ids::delayOffset, "0.00" },    { ids::delayBlend, "50.0" },
-        { ids::lofiRange, "0.0" },       { ids::lowShelfGain, "0.00" },   { ids::hissDim, "OFF" },
+        { ids::infoDump, "" },
+        { ids::bypass, "OFF" },
+        { ids::tapeMode, "ON" },
+        { ids::tapeSpeed, "15" },
+        { ids::tapeFormula, "456" },
+        { ids::modulationMode, "Slow" },
+        { ids::lowShelfSwitch, "ON" },
+        { ids::stageFocus, "2" },
+        { ids::delayRate, "7.5 Ips" },
+        { ids::delayLowPass, "21.0 kHz" },
+        { ids::delayHighPass, "1.0 Hz" },
+        { ids::hiss, "OFF" },
+        { ids::wow, "10.0" },
+        { ids::flutter, "10.0" },
+        { ids::input, "0.00" },
+        { ids::output, "0.00" },
+        { ids::delayOffset, "0.00" },
+        { ids::delayBlend, "50.0" },
+        { ids::lofiRange, "0.0" },
+        { ids::lowShelfGain, "0.00" },
+        { ids::hissDim, "OFF" },
     };
     for (auto [id, text] : texts)
         EXPECT_EQ (textOf (p, id), text) << id;
@@ -131,8 +145,8 @@ TEST (ParameterLayout, SwitchWordsAndTypedValues)
         const char* onWord;
         const char* offWord;
     } words[] = {
-        { ids::bypass, "ON", "OFF" },     { ids::tapeSpeed, "30", "15" },     { ids::tapeFormula, "900", "456" },
-        { ids::tapeMode, "THRU", "ON" },  { ids::modulationMode, "Slow", "Fast" }, { ids::flange, "ON", "OFF" },
+        { ids::bypass, "ON", "OFF" },    { ids::tapeSpeed, "30", "15" },          { ids::tapeFormula, "900", "456" },
+        { ids::tapeMode, "THRU", "ON" }, { ids::modulationMode, "Slow", "Fast" }, { ids::flange, "ON", "OFF" },
         { ids::infoDump, "", "" },
     };
     for (const auto& w : words)
@@ -153,12 +167,20 @@ TEST (ParameterLayout, SwitchWordsAndTypedValues)
         const char* text;
         float value;
     } typed[] = {
-        { ids::delayLowPass, "12k", 12000.0f }, { ids::delayLowPass, "12", 500.0f },
-        { ids::delayLowPass, "2.5 kHz", 500.0f }, { ids::delayLowPass, "99k", 21000.0f },
-        { ids::delayHighPass, "1.5k", 1500.0f }, { ids::delayHighPass, "700", 700.0f },
-        { ids::input, "-6.5", -6.5f },           { ids::input, "40", 18.0f }, { ids::input, "nan", 0.0f }, { ids::hiss, "-nan", 0.0f },
-        { ids::hiss, "37", 37.0f },              { ids::stageFocus, "1.4", 1.0f },
-        { ids::delayRate, "1.6", 2.0f },         { ids::wow, "12.34", 12.3f },
+        { ids::delayLowPass, "12k", 12000.0f },
+        { ids::delayLowPass, "12", 500.0f },
+        { ids::delayLowPass, "2.5 kHz", 500.0f },
+        { ids::delayLowPass, "99k", 21000.0f },
+        { ids::delayHighPass, "1.5k", 1500.0f },
+        { ids::delayHighPass, "700", 700.0f },
+        { ids::input, "-6.5", -6.5f },
+        { ids::input, "40", 18.0f },
+        { ids::input, "nan", 0.0f },
+        { ids::hiss, "-nan", 0.0f },
+        { ids::hiss, "37", 37.0f },
+        { ids::stageFocus, "1.4", 1.0f },
+        { ids::delayRate, "1.6", 2.0f },
+        { ids::wow, "12.34", 12.3f },
     };
     for (const auto& t : typed)
     {

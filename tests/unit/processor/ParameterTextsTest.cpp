@@ -60,14 +60,15 @@ TEST (ParameterTexts, ValueTextsOfEveryFormat)
 TEST (ParameterTexts, TypedTexts)
 {
     const std::pair<const char*, float> frequencies[] = {
-        { "12k", 12000.0f }, { "12K", 12000.0f }, { "2.5k", 2500.0f }, { "700", 700.0f },
-        { "2.5 kHz", 2.5f }, { "12", 12.0f },     { "k", 0.0f },       { "", 0.0f }, { "nan", 0.0f }, { "nank", 0.0f },
+        { "12k", 12000.0f }, { "12K", 12000.0f }, { "2.5k", 2500.0f }, { "700", 700.0f }, { "2.5 kHz", 2.5f },
+        { "12", 12.0f },     { "k", 0.0f },       { "", 0.0f },        { "nan", 0.0f },   { "nank", 0.0f },
     };
     for (auto [text, value] : frequencies)
         EXPECT_FLOAT_EQ (paramtext::frequencyFromText (text), value) << text;
 
     const std::pair<const char*, bool> switches[] = {
-        { "1", true }, { "0.5", true }, { "-1", true }, { "ON", false }, { "THRU", false }, { "0", false }, { "", false },
+        { "1", true },     { "0.5", true }, { "-1", true }, { "ON", false },
+        { "THRU", false }, { "0", false },  { "", false },
     };
     for (auto [text, on] : switches)
         EXPECT_EQ (paramtext::switchFromText (text), on) << text;

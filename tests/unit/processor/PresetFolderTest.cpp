@@ -74,13 +74,13 @@ TEST (PresetBlob, ReaderAcceptsOnlyStateBlobs)
     static_cast<juce::uint32*> (notXml.getData())[1] = 15;
 
     const Case cases[] = {
-        {"valid", valid, true},
-        {"8 bytes", eightBytes, false},
-        {"wrong magic", wrongMagic, false},
-        {"length 0", withLength (0), false},
-        {"length with top bit", withLength (0x80000010u), false},
-        {"length past the end", withLength (static_cast<juce::uint32> (valid.getSize()) * 4), true},
-        {"not xml", notXml, false},
+        { "valid", valid, true },
+        { "8 bytes", eightBytes, false },
+        { "wrong magic", wrongMagic, false },
+        { "length 0", withLength (0), false },
+        { "length with top bit", withLength (0x80000010u), false },
+        { "length past the end", withLength (static_cast<juce::uint32> (valid.getSize()) * 4), true },
+        { "not xml", notXml, false },
     };
     for (const auto& c : cases)
     {
@@ -105,14 +105,14 @@ TEST (PresetFolder, SortKeepsEntryZeroAndOrdersTheRestIgnoringCase)
 {
     const juce::File dir ("/tmp/x");
     juce::Array<juce::File> files;
-    for (auto* n : {"Default", "zeta", "Alpha", "beta", "Aardvark", "Gamma"})
+    for (auto* n : { "Default", "zeta", "Alpha", "beta", "Aardvark", "Gamma" })
         files.add (dir.getChildFile (juce::String (n) + ".R573Preset"));
 
     const auto sorted = PresetFolder::sortPresetFiles (files);
     EXPECT_EQ (names (sorted).joinIntoString (","), "Default,Aardvark,Alpha,beta,Gamma,zeta");
 
     // Short lists are left alone.
-    juce::Array<juce::File> two{dir.getChildFile ("b.R573Preset"), dir.getChildFile ("a.R573Preset")};
+    juce::Array<juce::File> two { dir.getChildFile ("b.R573Preset"), dir.getChildFile ("a.R573Preset") };
     EXPECT_EQ (names (PresetFolder::sortPresetFiles (two)).joinIntoString (","), "b,a");
 }
 
@@ -139,8 +139,7 @@ TEST (PresetFolder, StartupChainOrdersRenumbersAndNamesAndTouchesNothingElse)
     const auto dir = docs.presets();
     const auto outside = docs.outside();
 
-    writePreset (dir.getChildFile ("Default.R573Preset"),
-                 presetXml (extra ("qx_r573_presetname", "Default")));
+    writePreset (dir.getChildFile ("Default.R573Preset"), presetXml (extra ("qx_r573_presetname", "Default")));
     writePreset (dir.getChildFile ("b.R573Preset"), presetXml (extra ("qx_r573_presetname", "b")));
     writePreset (dir.getChildFile ("A.R573Preset"), presetXml (extra ("qx_r573_presetindex", "7")));
     writePreset (dir.getChildFile ("c.R573Preset"),
@@ -160,9 +159,8 @@ TEST (PresetFolder, StartupChainOrdersRenumbersAndNamesAndTouchesNothingElse)
     const auto outsideHidden = writePreset (outside.getChildFile (".x.R573Preset"), presetXml ({}));
     makeOld (outsideHidden);
     const auto outsidePresetBytes = fileBytes (outsidePreset);
-    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(),
-                        dir.getChildFile ("linked").getFullPathName().toRawUTF8()),
-               0);
+    ASSERT_EQ (
+        symlink (outside.getFullPathName().toRawUTF8(), dir.getChildFile ("linked").getFullPathName().toRawUTF8()), 0);
 
     PluginProcessor p;
 
@@ -176,10 +174,10 @@ TEST (PresetFolder, StartupChainOrdersRenumbersAndNamesAndTouchesNothingElse)
         const char* index;
     };
     const Expect expected[] = {
-        {"Default.R573Preset", "Default", "<none>"},
-        {"A.R573Preset", "A", "1"},
-        {"b.R573Preset", "b", "<none>"},
-        {"c.R573Preset", "c", "3"},
+        { "Default.R573Preset", "Default", "<none>" },
+        { "A.R573Preset", "A", "1" },
+        { "b.R573Preset", "b", "<none>" },
+        { "c.R573Preset", "c", "3" },
     };
     for (const auto& e : expected)
     {
@@ -274,8 +272,8 @@ TEST (PresetFolder, FirstRunCreatesTheDefaultFromTheConstructedState)
 TEST (PresetFolder, LowerCaseDefaultCountsAsTheDefault)
 {
     ScopedDocumentsFolder docs;
-    const auto lower = writePreset (docs.presets().getChildFile ("default.R573Preset"),
-                                    presetXml (extra ("marker", "lower")));
+    const auto lower =
+        writePreset (docs.presets().getChildFile ("default.R573Preset"), presetXml (extra ("marker", "lower")));
     writePreset (docs.presets().getChildFile ("Aaa.R573Preset"), presetXml (extra ("marker", "aaa")));
 
     PluginProcessor p;
@@ -295,10 +293,10 @@ TEST (PresetFolder, LowerCaseDefaultCountsAsTheDefault)
 TEST (PresetFolder, CaseVariantsOfTheDefaultAreNotMerged)
 {
     ScopedDocumentsFolder docs;
-    const auto upper = writePreset (docs.presets().getChildFile ("Default.R573Preset"),
-                                    presetXml (extra ("marker", "upper")));
-    const auto lower = writePreset (docs.presets().getChildFile ("default.R573Preset"),
-                                    presetXml (extra ("marker", "lower")));
+    const auto upper =
+        writePreset (docs.presets().getChildFile ("Default.R573Preset"), presetXml (extra ("marker", "upper")));
+    const auto lower =
+        writePreset (docs.presets().getChildFile ("default.R573Preset"), presetXml (extra ("marker", "lower")));
 
     PluginProcessor p;
 
@@ -323,9 +321,9 @@ TEST (PresetFolder, CaseVariantsOfTheDefaultAreNotMerged)
     EXPECT_EQ (entryValue (*lowerDoc, "marker"), "lower");
 
     // The choice does not depend on the order the directory happens to list them in.
-    juce::Array<juce::File> reversed{lower, upper};
+    juce::Array<juce::File> reversed { lower, upper };
     EXPECT_EQ (PresetFolder::moveDefaultFirst (reversed)[0], upper);
-    juce::Array<juce::File> nested{docs.presets().getChildFile ("sub/Default.R573Preset"), lower};
+    juce::Array<juce::File> nested { docs.presets().getChildFile ("sub/Default.R573Preset"), lower };
     EXPECT_EQ (PresetFolder::moveDefaultFirst (nested)[0], lower);
 }
 

@@ -85,8 +85,7 @@ TEST (DefaultPresetOption, SetterAppendsThenEditsInPlace)
 
     // Values are stored as the var's text.
     p.setDefaultPresetOption (2.0, "qx_r573_xpndfx_btn", "EXTRA");
-    EXPECT_EQ (p.getDefaultPresetOption ("qx_r573_xpndfx_btn", "EXTRA").toString(),
-               juce::var (2.0).toString());
+    EXPECT_EQ (p.getDefaultPresetOption ("qx_r573_xpndfx_btn", "EXTRA").toString(), juce::var (2.0).toString());
 }
 
 TEST (DefaultPresetOption, EntriesMatchTheSectionInAnyCaseAndTheIdExactly)
@@ -110,8 +109,8 @@ TEST (DefaultPresetOption, SetterWritesNothingWithoutADefault)
     ScopedDocumentsFolder docs;
     PluginProcessor p;
     defaultFile (docs).deleteFile();
-    const auto other = writePreset (docs.presets().getChildFile ("Other.R573Preset"),
-                                    "<R573>" + extra ("a", "1") + "</R573>");
+    const auto other =
+        writePreset (docs.presets().getChildFile ("Other.R573Preset"), "<R573>" + extra ("a", "1") + "</R573>");
     const auto bytes = fileBytes (other);
 
     p.setDefaultPresetOption (1400, "qx_r573_wwidth", "EXTRA");
@@ -144,7 +143,7 @@ TEST (GlobalOption, WrittenIntoEveryPresetThatHasExtrasAndNowhereElse)
     const auto text = juce::var (2.0).toString();
     p.writeGlobalOptionToPresets (2.0, "qx_r573_cblind_btn", "EXTRA", 0);
 
-    for (const auto& file : {defaultFile (docs), withExtras})
+    for (const auto& file : { defaultFile (docs), withExtras })
     {
         auto doc = readPreset (file);
         ASSERT_NE (doc, nullptr);
@@ -185,9 +184,9 @@ TEST (GlobalOption, HissDimAddsAndChangesNothing)
     writePreset (defaultFile (docs), "<R573><PARAM id=\"qx_r573_hissdim_sldr\" value=\"0\"/></R573>");
     PluginProcessor p;
 
-    const auto a = writePreset (dir.getChildFile ("a.R573Preset"),
-                                "<R573><PARAM id=\"qx_r573_hissdim_sldr\" value=\"0\"/>" +
-                                    extra ("qx_r573_presetname", "a") + "</R573>");
+    const auto a =
+        writePreset (dir.getChildFile ("a.R573Preset"), "<R573><PARAM id=\"qx_r573_hissdim_sldr\" value=\"0\"/>" +
+                                                            extra ("qx_r573_presetname", "a") + "</R573>");
     const auto b =
         writePreset (dir.getChildFile ("b.R573Preset"),
                      "<R573>" + extra ("x", "1") + "<PARAM id=\"qx_r573_hissdim_sldr\" value=\"1\"/></R573>");
@@ -271,7 +270,11 @@ TEST (GlobalOption, WriterWaitingForTheLockLeavesWhenItsJobIsStopped)
 
     struct Writer : juce::ThreadPoolJob
     {
-        explicit Writer (PluginProcessor& proc) : juce::ThreadPoolJob ("writer"), processor (proc) {}
+        explicit Writer (PluginProcessor& proc)
+            : juce::ThreadPoolJob ("writer"),
+              processor (proc)
+        {
+        }
         JobStatus runJob() override
         {
             processor.writeGlobalOptionToPresets (2, "qx_metertheme_btn", "EXTRA", 0);
@@ -306,8 +309,8 @@ TEST (DefaultPresetOption, PrepareReadsDimmingAndColourBlindMode)
         float expectedColourBlind;
     };
     const Case cases[] = {
-        {"1", 0.0f, "2", 1.0f}, {"2", 1.0f, nullptr, 0.0f}, {nullptr, 1.0f, "1", 0.0f},
-        {"0", 1.0f, "0", 0.0f}, {"3", 2.0f, "3.0", 2.0f},
+        { "1", 0.0f, "2", 1.0f }, { "2", 1.0f, nullptr, 0.0f }, { nullptr, 1.0f, "1", 0.0f },
+        { "0", 1.0f, "0", 0.0f }, { "3", 2.0f, "3.0", 2.0f },
     };
 
     for (const auto& c : cases)
@@ -323,8 +326,7 @@ TEST (DefaultPresetOption, PrepareReadsDimmingAndColourBlindMode)
         prepareLikeHost (p, 48000.0, 512);
 
         EXPECT_EQ (p.getAudioDimming(), c.expectedDimming) << (c.dimming ? c.dimming : "none");
-        EXPECT_EQ (globalColorblindMode.load(), c.expectedColourBlind)
-            << (c.colourBlind ? c.colourBlind : "none");
+        EXPECT_EQ (globalColorblindMode.load(), c.expectedColourBlind) << (c.colourBlind ? c.colourBlind : "none");
         waitForJobs (p.getPool());
     }
 }
@@ -342,7 +344,7 @@ TEST (GlobalOption, HissDimChangeRewritesEveryPresetUnchanged)
     const auto otherBytes = fileBytes (other);
     // Dated back, so the rewrite shows in the modification times.
     const auto past = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-    for (const auto& f : {defaultFile (docs), other})
+    for (const auto& f : { defaultFile (docs), other })
         f.setLastModificationTime (past);
 
     auto* hissDim = p.getParameterTree().getParameter (ids::hissDim);
@@ -352,7 +354,7 @@ TEST (GlobalOption, HissDimChangeRewritesEveryPresetUnchanged)
     EXPECT_EQ (globalHissDim.load(), p.getParameterTree().getRawParameterValue (ids::hissDim)->load());
     EXPECT_EQ (fileBytes (defaultFile (docs)), defaultBytes);
     EXPECT_EQ (fileBytes (other), otherBytes);
-    for (const auto& f : {defaultFile (docs), other})
+    for (const auto& f : { defaultFile (docs), other })
         EXPECT_GT (f.getLastModificationTime(), past + juce::RelativeTime::minutes (30)) << f.getFileName();
     EXPECT_EQ (p.getDefaultPresetOption (ids::hissDim, "EXTRA"), juce::var (-1));
 }

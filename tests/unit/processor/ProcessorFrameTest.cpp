@@ -14,15 +14,14 @@ TEST (SettingSlots, InitialValuesMatchTheSlotTable)
     auto& s = p.getSettingValues();
 
     const std::pair<int, float> table[] = {
-        { 100, 0.0f },     { 101, 0.0f },   { 102, 0.0f },   { 103, 2.0f },     { 104, 0.0f },
-        { 105, 1.0f },     { 106, 24.12f }, { 110, -23.0f }, { 119, 319.64f },  { 121, 0.0f },  { 116, 10.0f },
-        { 170, 2.0f },     { 171, 100.0f }, { 172, 1.0f },   { 173, 0.0f },     { 175, 0.0f },
-        { 179, 50.0f },    { 180, 21000.0f }, { 181, 1.0f }, { 187, 0.35f },    { 189, 10.0f },
-        { 193, 3.0f },     { 196, 0.0f },   { 201, 1.0f },   { 203, 1.0f },     { 208, -12.0f },
-        { 209, -18.0f },   { 210, -24.0f }, { 211, -30.0f }, { 214, 0.0f },     { 215, 1.0f },
-        { 218, 1.0f },     { 221, 10.0f },  { 222, 1.0f },   { 223, 10.0f },    { 224, 10.0f },
-        { 225, 10.0f },    { 226, 10.0f },  { 227, 0.0f },   { 231, 100.0f },   { 158, 11006.2f },
-        { 160, 0.1999998f }, { 169, 0.0f }, { 167, 20000.0f }, { 166, 1.8f }, { 131, 1.0f },   { 140, 2.1f },
+        { 100, 0.0f },   { 101, 0.0f },     { 102, 0.0f },    { 103, 2.0f },   { 104, 0.0f },     { 105, 1.0f },
+        { 106, 24.12f }, { 110, -23.0f },   { 119, 319.64f }, { 121, 0.0f },   { 116, 10.0f },    { 170, 2.0f },
+        { 171, 100.0f }, { 172, 1.0f },     { 173, 0.0f },    { 175, 0.0f },   { 179, 50.0f },    { 180, 21000.0f },
+        { 181, 1.0f },   { 187, 0.35f },    { 189, 10.0f },   { 193, 3.0f },   { 196, 0.0f },     { 201, 1.0f },
+        { 203, 1.0f },   { 208, -12.0f },   { 209, -18.0f },  { 210, -24.0f }, { 211, -30.0f },   { 214, 0.0f },
+        { 215, 1.0f },   { 218, 1.0f },     { 221, 10.0f },   { 222, 1.0f },   { 223, 10.0f },    { 224, 10.0f },
+        { 225, 10.0f },  { 226, 10.0f },    { 227, 0.0f },    { 231, 100.0f }, { 158, 11006.2f }, { 160, 0.1999998f },
+        { 169, 0.0f },   { 167, 20000.0f }, { 166, 1.8f },    { 131, 1.0f },   { 140, 2.1f },
     };
     for (auto [slot, value] : table)
         EXPECT_EQ (s.get (slot), value) << "slot " << slot;
@@ -76,8 +75,8 @@ TEST (Processor, BusLayouts)
         Set in, out;
         bool accepted;
     } cases[] = {
-        { Set::stereo(), Set::stereo(), true },  { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },   { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::stereo(), true },        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },         { Set::stereo(), Set::mono(), false },
         { Set::createLCR(), Set::createLCR(), false }, { Set::quadraphonic(), Set::quadraphonic(), false },
     };
     for (const auto& c : cases)
@@ -119,8 +118,9 @@ int measuredBypassDelay (double rate)
 
 TEST (Processor, BypassDelaysTheInputByOnePointOneMilliseconds)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 48 }, { 48000.0, 52 }, { 88200.0, 97 },
-                                             { 96000.0, 105 }, { 192000.0, 211 } };
+    const std::pair<double, int> cases[] = {
+        { 44100.0, 48 }, { 48000.0, 52 }, { 88200.0, 97 }, { 96000.0, 105 }, { 192000.0, 211 }
+    };
     for (auto [rate, expected] : cases)
         EXPECT_EQ (measuredBypassDelay (rate), expected) << rate;
 }
@@ -259,8 +259,8 @@ TEST (Processor, ZeroBlockSizePreparationIsTreatedAsOne)
 
 TEST (Processor, LevelHistoryLengthFollowsBlockSize)
 {
-    const std::pair<int, int> cases[] = { { 256, 48 }, { 512, 27 }, { 1024, 16 }, { 2048, 9 }, { 16384, 1 },
-                                          { 32768, 0 } };
+    const std::pair<int, int> cases[] = { { 256, 48 }, { 512, 27 },  { 1024, 16 },
+                                          { 2048, 9 }, { 16384, 1 }, { 32768, 0 } };
     for (auto [block, expected] : cases)
     {
         PluginProcessor p;
@@ -275,38 +275,42 @@ TEST (Processor, FloatAndDoubleGiveTheSameOutput)
     // per-thread random sources of the tape model draw the same sequences.
     constexpr int blocks = 8, size = 256;
     std::vector<float> viaFloat, viaDouble;
-    testsupport::runOnFreshThread ([&] {
-        PluginProcessor p;
-        // The engine's drift follows the wall clock; a slow run must not see it move.
-        p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
-        prepareLikeHost (p, 48000.0, size);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
+    testsupport::runOnFreshThread (
+        [&]
         {
-            auto f = makeSine<float> (2, size, 1234.0, 48000.0);
-            p.processBlock (f, midi);
-            for (int i = 0; i < size; ++i)
-                viaFloat.push_back (f.getSample (b % 2, i));
-        }
-    });
-    testsupport::runOnFreshThread ([&] {
-        PluginProcessor p;
-        // The engine's drift follows the wall clock; a slow run must not see it move.
-        p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
-        prepareLikeHost (p, 48000.0, size);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-        {
-            const auto f = makeSine<float> (2, size, 1234.0, 48000.0);
-            juce::AudioBuffer<double> d (2, size);
-            for (int c = 0; c < 2; ++c)
+            PluginProcessor p;
+            // The engine's drift follows the wall clock; a slow run must not see it move.
+            p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
+            prepareLikeHost (p, 48000.0, size);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < blocks; ++b)
+            {
+                auto f = makeSine<float> (2, size, 1234.0, 48000.0);
+                p.processBlock (f, midi);
                 for (int i = 0; i < size; ++i)
-                    d.setSample (c, i, static_cast<double> (f.getSample (c, i)));
-            p.processBlock (d, midi);
-            for (int i = 0; i < size; ++i)
-                viaDouble.push_back (static_cast<float> (d.getSample (b % 2, i)));
-        }
-    });
+                    viaFloat.push_back (f.getSample (b % 2, i));
+            }
+        });
+    testsupport::runOnFreshThread (
+        [&]
+        {
+            PluginProcessor p;
+            // The engine's drift follows the wall clock; a slow run must not see it move.
+            p.getSaturationEngine().setClock ([] { return juce::uint32 { 0 }; });
+            prepareLikeHost (p, 48000.0, size);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < blocks; ++b)
+            {
+                const auto f = makeSine<float> (2, size, 1234.0, 48000.0);
+                juce::AudioBuffer<double> d (2, size);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < size; ++i)
+                        d.setSample (c, i, static_cast<double> (f.getSample (c, i)));
+                p.processBlock (d, midi);
+                for (int i = 0; i < size; ++i)
+                    viaDouble.push_back (static_cast<float> (d.getSample (b % 2, i)));
+            }
+        });
     ASSERT_EQ (viaFloat.size(), viaDouble.size());
     for (size_t i = 0; i < viaFloat.size(); ++i)
         ASSERT_EQ (viaFloat[i], viaDouble[i]) << i;

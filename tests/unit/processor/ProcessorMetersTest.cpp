@@ -32,7 +32,11 @@ void processConstant (PluginProcessor& p, int samples, double leftDb, double rig
 // Restores the module-wide raw-input choice after a test changes it.
 struct RawInputScope
 {
-    explicit RawInputScope (float value) : previous (globalRawInput.load()) { globalRawInput.store (value); }
+    explicit RawInputScope (float value)
+        : previous (globalRawInput.load())
+    {
+        globalRawInput.store (value);
+    }
     ~RawInputScope() { globalRawInput.store (previous); }
     float previous;
 };
@@ -48,8 +52,8 @@ void setMonoLayout (PluginProcessor& p)
 
 TEST (ProcessorMeters, HistoryLengthFollowsTheMaximumBlockSize)
 {
-    const std::pair<int, int> cases[] = { { 10, 5 },    { 11, 4 },    { 32, 4 },    { 33, 3 },       { 134, 3 },
-                                          { 135, 2 },   { 512, 2 },   { 1024, 2 },  { 1025, 1 },     { 2048, 1 },
+    const std::pair<int, int> cases[] = { { 10, 5 },    { 11, 4 },     { 32, 4 },     { 33, 3 },   { 134, 3 },
+                                          { 135, 2 },   { 512, 2 },    { 1024, 2 },   { 1025, 1 }, { 2048, 1 },
                                           { 32768, 1 }, { 32769, 16 }, { 100000, 16 } };
     for (auto [block, expected] : cases)
         EXPECT_EQ (PluginProcessor::meterHistoryLengthFor (block), expected) << block;
@@ -66,7 +70,8 @@ TEST (ProcessorMeters, HistoryLengthFollowsTheMaximumBlockSize)
 TEST (ProcessorMeters, EveryMeterStartsAtTheFloor)
 {
     PluginProcessor p;
-    const auto readAll = [&p] (double peak) {
+    const auto readAll = [&p] (double peak)
+    {
         for (bool output : { false, true })
             for (int channel : { 0, 1 })
             {
@@ -351,28 +356,28 @@ TEST (PeakMeter, BehavesLikeALinearSmoothedValue)
         {
             switch (action (random))
             {
-                case 0:
-                {
-                    const double v = level (random);
-                    meter.setCurrentAndTargetValue (v);
-                    reference.setCurrentAndTargetValue (v);
-                    break;
-                }
-                case 1:
-                {
-                    // Mostly the floor, as the meters use it, sometimes another target.
-                    const double t = (i % 3 == 0) ? level (random) : -63.0;
-                    meter.setTargetValue (t);
-                    reference.setTargetValue (t);
-                    break;
-                }
-                default:
-                {
-                    const int n = skipLength (random);
-                    meter.skip (n);
-                    reference.skip (n);
-                    break;
-                }
+            case 0:
+            {
+                const double v = level (random);
+                meter.setCurrentAndTargetValue (v);
+                reference.setCurrentAndTargetValue (v);
+                break;
+            }
+            case 1:
+            {
+                // Mostly the floor, as the meters use it, sometimes another target.
+                const double t = (i % 3 == 0) ? level (random) : -63.0;
+                meter.setTargetValue (t);
+                reference.setTargetValue (t);
+                break;
+            }
+            default:
+            {
+                const int n = skipLength (random);
+                meter.skip (n);
+                reference.skip (n);
+                break;
+            }
             }
             ASSERT_NEAR (meter.getCurrentValue(), reference.getCurrentValue(), 1e-9) << length << " step " << i;
             ASSERT_EQ (meter.getTargetValue(), reference.getTargetValue());
@@ -390,15 +395,17 @@ TEST (PeakMeter, ReadersOnAnotherThreadSeeOnlyValuesTheMeterCanHold)
     std::atomic<bool> done { false };
     std::atomic<int> outside { 0 };
 
-    std::thread reader ([&] {
-        while (!done.load())
+    std::thread reader (
+        [&]
         {
-            meter.skip (4410);
-            const double v = meter.getCurrentValue();
-            if (!(v >= -63.0 && v <= -10.0))
-                outside.fetch_add (1);
-        }
-    });
+            while (!done.load())
+            {
+                meter.skip (4410);
+                const double v = meter.getCurrentValue();
+                if (!(v >= -63.0 && v <= -10.0))
+                    outside.fetch_add (1);
+            }
+        });
 
     for (int i = 0; i < 200000; ++i)
     {

@@ -8,7 +8,7 @@ TEST (ProcessorSaturationEngineWiring, EachPrepareReloadsTheEngineDefaultsForThe
     PluginProcessor p;
     auto& engine = p.getSaturationEngine();
 
-    for (auto [rate, block] : {std::pair{44100.0, 512}, {96000.0, 256}, {192000.0, 1024}})
+    for (auto [rate, block] : { std::pair { 44100.0, 512 }, { 96000.0, 256 }, { 192000.0, 1024 } })
     {
         // Values left from a previous run are replaced by the table.
         engine.setParameter (39, 1.0f);

@@ -109,7 +109,8 @@ TEST (SaturationLayer, AddsAHighPassedCopyAboutNinetyDecibelsDown)
 
 TEST (SaturationLayer, SilentLayerAndMonoLeaveTheBlockExactlyAlone)
 {
-    const auto unchanged = [] (PluginProcessor& p) {
+    const auto unchanged = [] (PluginProcessor& p)
+    {
         juce::AudioBuffer<double> in (p.getTotalNumInputChannels(), 256);
         fillStereo (in, 44100.0, 0, 440.0, 50.0);
         auto out = in;

@@ -25,7 +25,8 @@ juce::MemoryBlock blobOf (const juce::String& xml, juce::int64 lengthField = -1,
     juce::MemoryOutputStream out;
     out.writeInt (static_cast<int> (stateblob::magic));
     const auto utf8 = xml.toStdString();
-    out.writeInt (lengthField < 0 ? static_cast<int> (utf8.size()) : static_cast<int> (static_cast<juce::uint32> (lengthField)));
+    out.writeInt (lengthField < 0 ? static_cast<int> (utf8.size())
+                                  : static_cast<int> (static_cast<juce::uint32> (lengthField)));
     out.write (utf8.data(), utf8.size());
     if (trailingZero)
         out.writeByte (0);
@@ -106,7 +107,8 @@ TEST (StateBlob, ProcessorBlobLayout)
     ASSERT_GT (blob.getSize(), 9u);
 
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
-    const juce::uint32 length = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<juce::uint32> (bytes[7]) << 24);
+    const juce::uint32 length =
+        bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<juce::uint32> (bytes[7]) << 24);
     EXPECT_EQ (length, blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
@@ -139,7 +141,8 @@ TEST (StateBlob, AcceptAndIgnoreRules)
     const auto length = static_cast<juce::int64> (good.getNumBytesAsUTF8());
 
     // The good blob with one byte of its preset name replaced.
-    const auto withNameByte = [&] (char byte) {
+    const auto withNameByte = [&] (char byte)
+    {
         auto b = goodBlob;
         const auto offset = std::string (goodBytes, goodBlob.getSize()).find ("Loaded");
         static_cast<char*> (b.getData())[offset + 2] = byte;
@@ -170,14 +173,22 @@ TEST (StateBlob, AcceptAndIgnoreRules)
         { "bad XML", blobOf (document ("R573", "<PARAM id=\"x\" value=\"1\">")), false },
         { "not XML", blobOf ("hello"), false },
         { "root r573", blobOf (document ("r573", param (ids::bypass, "1"))), true },
-        { "root R573 inside another root", blobOf ("<STATE><R573>" + param (ids::bypass, "1") + "</R573></STATE>"), false },
+        { "root R573 inside another root", blobOf ("<STATE><R573>" + param (ids::bypass, "1") + "</R573></STATE>"),
+          false },
         { "root R574", blobOf (document ("R574", param (ids::bypass, "1"))), false },
         { "root PARAM", blobOf ("<PARAM id=\"qx_r573_bypass_btn\" value=\"1\"/>"), false },
         { "root R573x", blobOf (document ("R573x", param (ids::bypass, "1"))), false },
         { "not UTF-8", withNameByte (static_cast<char> (0xff)), false },
         { "truncated UTF-8 sequence", withNameByte (static_cast<char> (0xe2)), false },
-        { "UTF-8 preset name", blobOf (document ("R573", param (ids::bypass, "1") + extra (ids::presetName, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac"))))), true },
-        { "document type declaration", blobOf ("<?xml version=\"1.0\"?><!DOCTYPE R573 [<!ENTITY a \"1\">]>" + document ("R573", param (ids::bypass, "&a;")).fromFirstOccurrenceOf ("?> ", false, false)), false },
+        { "UTF-8 preset name",
+          blobOf (document (
+              "R573", param (ids::bypass, "1") +
+                          extra (ids::presetName, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac"))))),
+          true },
+        { "document type declaration",
+          blobOf ("<?xml version=\"1.0\"?><!DOCTYPE R573 [<!ENTITY a \"1\">]>" +
+                  document ("R573", param (ids::bypass, "&a;")).fromFirstOccurrenceOf ("?> ", false, false)),
+          false },
     };
 
     for (const auto& c : cases)
@@ -202,8 +213,8 @@ TEST (StateBlob, AcceptAndIgnoreRules)
 TEST (StateBlob, DuplicateIdentifiersBindToTheLastChild)
 {
     PluginProcessor p;
-    load (p, blobOf (document ("R573", param (ids::hiss, "10") + param (ids::bypass, "0") + param (ids::hiss, "20")
-                                           + extra (ids::bypass, "1"))));
+    load (p, blobOf (document ("R573", param (ids::hiss, "10") + param (ids::bypass, "0") + param (ids::hiss, "20") +
+                                           extra (ids::bypass, "1"))));
 
     // Whatever the child's type, the last one with the ID wins.
     EXPECT_EQ (valueOf (p, ids::hiss), 20.0f);
@@ -264,9 +275,9 @@ TEST (StateBlob, HostileValuesStayInsideTheParameters)
 {
     PluginProcessor p;
     setValue (p, ids::input, 5.0f);
-    load (p, blobOf (document ("R573", param (ids::input, "nan") + param (ids::output, "1e30") + param (ids::hiss, "-inf")
-                                           + param (ids::bypass, "0.7") + param (ids::wow, "abc")
-                                           + "<PARAM id=\"qx_r573_flutterperc_sldr\"/>")));
+    load (p, blobOf (document ("R573", param (ids::input, "nan") + param (ids::output, "1e30") +
+                                           param (ids::hiss, "-inf") + param (ids::bypass, "0.7") +
+                                           param (ids::wow, "abc") + "<PARAM id=\"qx_r573_flutterperc_sldr\"/>")));
 
     // A value that reads as NaN counts as no value: the default applies.
     EXPECT_EQ (valueOf (p, ids::input), 0.0f);
@@ -288,7 +299,8 @@ TEST (StateBlob, HostileValuesStayInsideTheParameters)
 
 TEST (StateBlob, DeepNestingIsRefusedBeforeParsing)
 {
-    const auto nested = [] (int depth) {
+    const auto nested = [] (int depth)
+    {
         juce::MemoryOutputStream xml;
         xml << "<R573>" << param (ids::bypass, "1");
         for (int i = 1; i < depth; ++i)
@@ -299,9 +311,9 @@ TEST (StateBlob, DeepNestingIsRefusedBeforeParsing)
         return blobOf (xml.toString());
     };
 
-    for (const auto& [depth, accepted] : { std::pair { stateblob::maximumNesting, true },
-                                           std::pair { stateblob::maximumNesting + 1, false },
-                                           std::pair { 200000, false } })
+    for (const auto& [depth, accepted] :
+         { std::pair { stateblob::maximumNesting, true }, std::pair { stateblob::maximumNesting + 1, false },
+           std::pair { 200000, false } })
     {
         PluginProcessor p;
         load (p, nested (depth));
@@ -315,8 +327,8 @@ TEST (StateBlob, SaveAndLoadKeepChildrenOrderAndValues)
     first.setStateTreeValue (3, ids::meterTheme, ids::extraSection);
     first.setStateTreeValue (0.25, ids::vuScrew, ids::extraSection);
     first.setStateTreeValue ("1.2.5", ids::version, ids::extraSection);
-    first.setStateTreeValue (juce::String (juce::CharPointer_UTF8 ("Warm \xe2\x80\x93 \"tape\" & <more>")), ids::presetName,
-                             ids::extraSection);
+    first.setStateTreeValue (juce::String (juce::CharPointer_UTF8 ("Warm \xe2\x80\x93 \"tape\" & <more>")),
+                             ids::presetName, ids::extraSection);
     // Every character a text entry can hold survives the screen that guards the parser.
     juce::String everyCharacter;
     for (juce::juce_wchar c = 1; c < 0x300; ++c)

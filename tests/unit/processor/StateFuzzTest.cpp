@@ -37,7 +37,10 @@ juce::MemoryBlock wrap (const juce::String& xml)
 class Mutator
 {
 public:
-    explicit Mutator (const juce::MemoryBlock& baseBlob) : base (baseBlob) {}
+    explicit Mutator (const juce::MemoryBlock& baseBlob)
+        : base (baseBlob)
+    {
+    }
 
     juce::MemoryBlock next()
     {
@@ -47,68 +50,72 @@ public:
 
         switch (random.nextInt (10))
         {
-            case 0: // truncated anywhere
-                b.setSize (static_cast<size_t> (random.nextInt (size)));
-                break;
-            case 1: // a few flipped bytes anywhere
-            case 2:
-                for (int n = 1 + random.nextInt (8); --n >= 0;)
-                    bytes[random.nextInt (size)] ^= static_cast<juce::uint8> (1 + random.nextInt (255));
-                break;
-            case 3: // flipped bytes in the text only, so the magic survives
-                for (int n = 1 + random.nextInt (4); --n >= 0;)
-                    bytes[8 + random.nextInt (size - 8)] = static_cast<juce::uint8> (random.nextInt (256));
-                break;
-            case 4: // bytes outside ASCII, often not UTF-8
-                for (int n = 1 + random.nextInt (4); --n >= 0;)
-                    bytes[8 + random.nextInt (size - 9)] = static_cast<juce::uint8> (0x80 + random.nextInt (128));
-                break;
-            case 5: // the length field: huge, negative, zero, small, random
+        case 0: // truncated anywhere
+            b.setSize (static_cast<size_t> (random.nextInt (size)));
+            break;
+        case 1: // a few flipped bytes anywhere
+        case 2:
+            for (int n = 1 + random.nextInt (8); --n >= 0;)
+                bytes[random.nextInt (size)] ^= static_cast<juce::uint8> (1 + random.nextInt (255));
+            break;
+        case 3: // flipped bytes in the text only, so the magic survives
+            for (int n = 1 + random.nextInt (4); --n >= 0;)
+                bytes[8 + random.nextInt (size - 8)] = static_cast<juce::uint8> (random.nextInt (256));
+            break;
+        case 4: // bytes outside ASCII, often not UTF-8
+            for (int n = 1 + random.nextInt (4); --n >= 0;)
+                bytes[8 + random.nextInt (size - 9)] = static_cast<juce::uint8> (0x80 + random.nextInt (128));
+            break;
+        case 5: // the length field: huge, negative, zero, small, random
+        {
+            const juce::uint32 lengths[] = { 0u,
+                                             1u,
+                                             0x7fffffffu,
+                                             0x80000000u,
+                                             0xffffffffu,
+                                             static_cast<juce::uint32> (random.nextInt (size)),
+                                             static_cast<juce::uint32> (random.nextInt()) };
+            const auto length = lengths[random.nextInt (7)];
+            for (int i = 0; i < 4; ++i)
+                bytes[4 + i] = static_cast<juce::uint8> ((length >> (8 * i)) & 0xff);
+            break;
+        }
+        case 6: // XML punctuation dropped into the text
+        {
+            const char punctuation[] = "<>/=\"'&;!?[]-# \t\n";
+            for (int n = 1 + random.nextInt (6); --n >= 0;)
+                bytes[8 + random.nextInt (size - 9)] = static_cast<juce::uint8> (
+                    punctuation[random.nextInt (static_cast<int> (sizeof (punctuation) - 1))]);
+            break;
+        }
+        case 7: // a slice cut out of the text, length field kept
+        {
+            const int start = 8 + random.nextInt (size - 9);
+            const int count = 1 + random.nextInt (juce::jmin (64, size - start));
+            b.removeSection (static_cast<size_t> (start), static_cast<size_t> (count));
+            break;
+        }
+        case 8: // digits of the values changed: usually still a good state
+            for (int n = 1 + random.nextInt (6), tries = 0; n > 0 && tries < 1000; ++tries)
             {
-                const juce::uint32 lengths[] = { 0u, 1u, 0x7fffffffu, 0x80000000u, 0xffffffffu,
-                                                 static_cast<juce::uint32> (random.nextInt (size)),
-                                                 static_cast<juce::uint32> (random.nextInt()) };
-                const auto length = lengths[random.nextInt (7)];
-                for (int i = 0; i < 4; ++i)
-                    bytes[4 + i] = static_cast<juce::uint8> ((length >> (8 * i)) & 0xff);
-                break;
-            }
-            case 6: // XML punctuation dropped into the text
-            {
-                const char punctuation[] = "<>/=\"'&;!?[]-# \t\n";
-                for (int n = 1 + random.nextInt (6); --n >= 0;)
-                    bytes[8 + random.nextInt (size - 9)] =
-                        static_cast<juce::uint8> (punctuation[random.nextInt (static_cast<int> (sizeof (punctuation) - 1))]);
-                break;
-            }
-            case 7: // a slice cut out of the text, length field kept
-            {
-                const int start = 8 + random.nextInt (size - 9);
-                const int count = 1 + random.nextInt (juce::jmin (64, size - start));
-                b.removeSection (static_cast<size_t> (start), static_cast<size_t> (count));
-                break;
-            }
-            case 8: // digits of the values changed: usually still a good state
-                for (int n = 1 + random.nextInt (6), tries = 0; n > 0 && tries < 1000; ++tries)
+                auto& byte = bytes[8 + random.nextInt (size - 9)];
+                if (byte >= '0' && byte <= '9')
                 {
-                    auto& byte = bytes[8 + random.nextInt (size - 9)];
-                    if (byte >= '0' && byte <= '9')
-                    {
-                        byte = static_cast<juce::uint8> ('0' + random.nextInt (10));
-                        --n;
-                    }
+                    byte = static_cast<juce::uint8> ('0' + random.nextInt (10));
+                    --n;
                 }
-                break;
-            default: // the text cut, length field corrected
-            {
-                const int textLength = random.nextInt (size - 9);
-                b.setSize (static_cast<size_t> (8 + textLength + 1));
-                bytes = static_cast<juce::uint8*> (b.getData());
-                bytes[8 + textLength] = 0;
-                for (int i = 0; i < 4; ++i)
-                    bytes[4 + i] = static_cast<juce::uint8> ((textLength >> (8 * i)) & 0xff);
-                break;
             }
+            break;
+        default: // the text cut, length field corrected
+        {
+            const int textLength = random.nextInt (size - 9);
+            b.setSize (static_cast<size_t> (8 + textLength + 1));
+            bytes = static_cast<juce::uint8*> (b.getData());
+            bytes[8 + textLength] = 0;
+            for (int i = 0; i < 4; ++i)
+                bytes[4 + i] = static_cast<juce::uint8> ((textLength >> (8 * i)) & 0xff);
+            break;
+        }
         }
         return b;
     }
@@ -125,7 +132,8 @@ std::vector<juce::MemoryBlock> craftedBlobs()
     const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     const juce::String bypass = "<PARAM id=\"qx_r573_bypass_btn\" value=\"1\"/>";
 
-    const auto deep = [&] (const char* tag, int depth, bool closed) {
+    const auto deep = [&] (const char* tag, int depth, bool closed)
+    {
         juce::MemoryOutputStream xml;
         xml << header << "<R573>" << bypass;
         for (int i = 0; i < depth; ++i)
@@ -164,8 +172,8 @@ std::vector<juce::MemoryBlock> craftedBlobs()
 
     // Wrong roots, empty documents, unterminated pieces, invalid UTF-8 at the end.
     for (const char* text : { "<R574/>", "<r573/>", "<R573>", "<R573", "<", "<?xml", "<!--", "<R573><![CDATA[",
-                              "<R573 id=\"x", "<R573>&", "<R573>&#", "<R573>&#x", "\xef\xbb\xbf<R573/>",
-                              "<R573/>\xe2", "<R573>\xe2</R573>", "<R573 \xf0\x9f\x98\x80=\"1\"/>", "<?xml?><R573/>" })
+                              "<R573 id=\"x", "<R573>&", "<R573>&#", "<R573>&#x", "\xef\xbb\xbf<R573/>", "<R573/>\xe2",
+                              "<R573>\xe2</R573>", "<R573 \xf0\x9f\x98\x80=\"1\"/>", "<?xml?><R573/>" })
         blobs.push_back (wrap (juce::String (juce::CharPointer_UTF8 (text))));
 
     // A lead byte of a multi-byte character as the last byte, at every alignment:

@@ -18,8 +18,8 @@ TEST (StateTreeValue, FreshProcessorHoldsOnlyTheDefaultPresetsEntries)
     PluginProcessor p;
     // The start-up chain loads the Default preset, which carries its name.
     EXPECT_EQ (p.getStateTreeValue (ids::presetName, ids::extraSection).toString(), "Default");
-    for (const char* id : { ids::redDotState, ids::version, ids::windowWidth,
-                            ids::expandFx, ids::meterTheme, ids::vuScrew, ids::rawInput, ids::ioLink, ids::bypass })
+    for (const char* id : { ids::redDotState, ids::version, ids::windowWidth, ids::expandFx, ids::meterTheme,
+                            ids::vuScrew, ids::rawInput, ids::ioLink, ids::bypass })
     {
         const auto v = p.getStateTreeValue (id, ids::extraSection);
         EXPECT_EQ (v.toString(), "Invalid Tree!!") << id;

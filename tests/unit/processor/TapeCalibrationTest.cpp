@@ -72,8 +72,8 @@ void expectVectorApplied (CalibratedProcessor& cp, const tapecal::Vector& v)
 //==============================================================================
 TEST (TapeCalibration, HistoryLengthAndContentsFollowTheBlockSize)
 {
-    const std::pair<int, int> cases[] = { { 256, 48 }, { 512, 27 }, { 1024, 16 }, { 2048, 9 }, { 16384, 1 },
-                                          { 32768, 0 } };
+    const std::pair<int, int> cases[] = { { 256, 48 }, { 512, 27 },  { 1024, 16 },
+                                          { 2048, 9 }, { 16384, 1 }, { 32768, 0 } };
     for (auto [block, expected] : cases)
     {
         SCOPED_TRACE (block);
@@ -109,11 +109,9 @@ TEST (TapeCalibration, BlockLevelIsTheMeanOfBothChannelsAndMonoCountsAsFullScale
         float expected;
     };
     const Case cases[] = {
-        { { -20.0, -40.0 }, -30.0f },
-        { { -6.0, -6.0 }, -6.0f },
-        { { -300.0, -300.0 }, -100.0f }, // silence
-        { { -130.0, -20.0 }, -60.0f },   // far below the scale counts as -100
-        { { -30.0 }, 0.0f },             // mono
+        { { -20.0, -40.0 }, -30.0f },  { { -6.0, -6.0 }, -6.0f }, { { -300.0, -300.0 }, -100.0f }, // silence
+        { { -130.0, -20.0 }, -60.0f }, // far below the scale counts as -100
+        { { -30.0 }, 0.0f },           // mono
     };
     for (const auto& c : cases)
     {
@@ -164,16 +162,11 @@ TEST (TapeCalibrationSelection, LevelsPickTheBandAbove)
     };
     using S = calconv::Selection;
     const Case cases[] = {
-        { 0.0f, S::full, 0, 0, 0.0f },
-        { -13.9f, S::full, 0, 0, 0.0f },
-        { -19.9f, S::blend, 0, 1, 0.0f },
-        { -16.9f, S::blend, 0, 1, 0.5f },
-        { -24.6f, S::blend, 1, 2, 0.0f },
-        { -30.0f, S::blend, 2, 3, 0.6538f },
-        { -40.2f, S::blend, 2, 3, 0.0f },
-        { -40.3f, S::full, 3, 3, 0.0f },
-        { -100.0f, S::full, 3, 3, 0.0f },
-        { std::numeric_limits<float>::quiet_NaN(), S::none, 0, 0, 0.0f },
+        { 0.0f, S::full, 0, 0, 0.0f },    { -13.9f, S::full, 0, 0, 0.0f },
+        { -19.9f, S::blend, 0, 1, 0.0f }, { -16.9f, S::blend, 0, 1, 0.5f },
+        { -24.6f, S::blend, 1, 2, 0.0f }, { -30.0f, S::blend, 2, 3, 0.6538f },
+        { -40.2f, S::blend, 2, 3, 0.0f }, { -40.3f, S::full, 3, 3, 0.0f },
+        { -100.0f, S::full, 3, 3, 0.0f }, { std::numeric_limits<float>::quiet_NaN(), S::none, 0, 0, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -424,13 +417,13 @@ TEST (TapeCalibrationEntries, BandEntriesReachTheirBandsThroughTheFieldMapping)
         cp.p.setCalibrationValue (i, 1000.0f + static_cast<float> (i));
 
     // The vectors store release before attack and knee before ratio.
-    const int parameterOfField[] = { SubProcessor::active,      SubProcessor::frequency,
-                                     SubProcessor::q,           SubProcessor::gainDb,
-                                     SubProcessor::dynamicMode, SubProcessor::thresholdDb,
-                                     SubProcessor::releaseMs,   SubProcessor::attackMs,
-                                     SubProcessor::kneeDb,      SubProcessor::ratio,
-                                     SubProcessor::sideChainLowPassHz, SubProcessor::sideChainHighPassHz,
-                                     SubProcessor::solo };
+    const int parameterOfField[] = {
+        SubProcessor::active,    SubProcessor::frequency,          SubProcessor::q,
+        SubProcessor::gainDb,    SubProcessor::dynamicMode,        SubProcessor::thresholdDb,
+        SubProcessor::releaseMs, SubProcessor::attackMs,           SubProcessor::kneeDb,
+        SubProcessor::ratio,     SubProcessor::sideChainLowPassHz, SubProcessor::sideChainHighPassHz,
+        SubProcessor::solo
+    };
     for (int i = 0; i < tapecal::numBandEntries; ++i)
     {
         EXPECT_EQ (cp.p.getBand (i / 13).getParameter (parameterOfField[i % 13]), 1000.0f + static_cast<float> (i))
@@ -516,8 +509,7 @@ TEST (TapeCalibrationEntries, IndicesOutsideTheVectorDoNothing)
     for (int s = SettingSlots::firstSlot; s <= SettingSlots::lastSlot; ++s)
     {
         const float b = before[static_cast<size_t> (s - SettingSlots::firstSlot)];
-        EXPECT_TRUE (cp.slots().get (s) == b || (std::isnan (b) && std::isnan (cp.slots().get (s))))
-            << "slot " << s;
+        EXPECT_TRUE (cp.slots().get (s) == b || (std::isnan (b) && std::isnan (cp.slots().get (s)))) << "slot " << s;
     }
 }
 

@@ -33,7 +33,10 @@ int countDifferences (const Vector& a, const Vector& b)
     return n;
 }
 
-float field (const Vector& v, int band, int f) { return v[static_cast<size_t> (band * fieldsPerBand + f)]; }
+float field (const Vector& v, int band, int f)
+{
+    return v[static_cast<size_t> (band * fieldsPerBand + f)];
+}
 
 // Entries 65 to 80 as the tape model defines them, per set, V0 to V3.
 const float globals[4][4][16] = {
@@ -63,19 +66,19 @@ constexpr float F = flatGainDb;
 
 // The two fully fixed band sets.
 const float bands900At15V0[numBandEntries] = {
-    1, 26.49f, 1.17f, F, 1, -27.2f, 18.5f, 31.4f, 0.9f, 1.2f, 120, 10, 0,
-    1, 62.89f, 3.5f, F, 0, -26.6f, 12, 182.3f, 0.9f, 2.3f, 121.27f, 10, 0,
-    1, 173.79f, 1, 0.2f, 0, -20.4f, 44.8f, 48.1f, 0.9f, 1.6f, 678.15f, 71.64f, 0,
-    1, 2560, 0.92f, F, 1, -20.1f, 5.4f, 26.5f, 0.6f, 4.1f, 20000, 20, 0,
-    1, 9590, 0.56f, -0.2f, 1, -16.1f, 124, 93, 4, 3.1f, 20000, 10, 0,
+    1, 26.49f,  1.17f, F,     1, -27.2f, 18.5f, 31.4f,  0.9f, 1.2f, 120,     10,     0,
+    1, 62.89f,  3.5f,  F,     0, -26.6f, 12,    182.3f, 0.9f, 2.3f, 121.27f, 10,     0,
+    1, 173.79f, 1,     0.2f,  0, -20.4f, 44.8f, 48.1f,  0.9f, 1.6f, 678.15f, 71.64f, 0,
+    1, 2560,    0.92f, F,     1, -20.1f, 5.4f,  26.5f,  0.6f, 4.1f, 20000,   20,     0,
+    1, 9590,    0.56f, -0.2f, 1, -16.1f, 124,   93,     4,    3.1f, 20000,   10,     0,
 };
 
 const float bands456At30V3[numBandEntries] = {
-    1, 24.31f, 0.24f, F, 0, -18.7f, 30.6f, 39, 0.9f, 1.2f, 120, 10, 0,
-    1, 91.6f, 3.69f, 0.3f, 0, -30.8f, 13.3f, 182.3f, 0.9f, 2.3f, 121.27f, 10, 0,
-    1, 170, 1.21f, 0.5f, 0, -21.1f, 60, 25.7f, 0.9f, 2.1f, 561.09f, 71.64f, 0,
-    1, 2615.94f, 0.92f, -0.2f, 1, -22.6f, 4.3f, 26.5f, 0.6f, 4.1f, 20000, 20, 0,
-    1, 11000, 0.4f, F, 0, -19.1f, 17.9f, 5.1f, 6.8f, 3.1f, 20000, 15.3f, 0,
+    1, 24.31f,   0.24f, F,     0, -18.7f, 30.6f, 39,     0.9f, 1.2f, 120,     10,     0,
+    1, 91.6f,    3.69f, 0.3f,  0, -30.8f, 13.3f, 182.3f, 0.9f, 2.3f, 121.27f, 10,     0,
+    1, 170,      1.21f, 0.5f,  0, -21.1f, 60,    25.7f,  0.9f, 2.1f, 561.09f, 71.64f, 0,
+    1, 2615.94f, 0.92f, -0.2f, 1, -22.6f, 4.3f,  26.5f,  0.6f, 4.1f, 20000,   20,     0,
+    1, 11000,    0.4f,  F,     0, -19.1f, 17.9f, 5.1f,   6.8f, 3.1f, 20000,   15.3f,  0,
 };
 } // namespace
 
@@ -210,8 +213,7 @@ TEST (TapeCalibrationVectors, EntriesThatDifferDifferByAMeaningfulStep)
                     const float y = vb[static_cast<size_t> (i)];
                     if (x != y)
                     {
-                        EXPECT_GT (std::abs (x - y), 0.005f)
-                            << "set " << s << " V" << a << "/V" << b << " entry " << i;
+                        EXPECT_GT (std::abs (x - y), 0.005f) << "set " << s << " V" << a << "/V" << b << " entry " << i;
                     }
                 }
             }

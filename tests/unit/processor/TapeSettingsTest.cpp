@@ -92,9 +92,8 @@ TEST (TapeSettings, WithDimmingOffEachSwitchAppliesWithinTheChange)
 
 TEST (TapeSettings, SwitchValuesAreTruncated)
 {
-    const std::pair<float, int> cases[] = { { 0.7f, 0 },  { 1.0f, 1 },  { 1.9f, 1 },
-                                            { -0.5f, 0 }, { 2.0f, 2 },
-                                            { std::numeric_limits<float>::quiet_NaN(), 0 } };
+    const std::pair<float, int> cases[] = { { 0.7f, 0 },  { 1.0f, 1 }, { 1.9f, 1 },
+                                            { -0.5f, 0 }, { 2.0f, 2 }, { std::numeric_limits<float>::quiet_NaN(), 0 } };
     for (auto [value, expected] : cases)
     {
         PreparedProcessor pp (false);

@@ -18,7 +18,9 @@ class RecordingClient : public stk::DSPClient
 {
 public:
     RecordingClient (stk::DSPHost& owner, RateLog& l, std::string n)
-        : stk::DSPClient (owner), log (l), name (std::move (n))
+        : stk::DSPClient (owner),
+          log (l),
+          name (std::move (n))
     {
     }
 
@@ -55,7 +57,7 @@ TEST (DSPHost, RateChangesNotifyClientsInOrderAndBadOrRepeatedRatesAreIgnored)
 
     host.setSampleRate (48000.0);
     EXPECT_EQ (host.getSampleRate(), 48000.0);
-    EXPECT_EQ (log.calls, (std::vector<std::string>{"b 48000 44100", "a 48000 44100"}));
+    EXPECT_EQ (log.calls, (std::vector<std::string> { "b 48000 44100", "a 48000 44100" }));
 
     log.calls.clear();
     host.setSampleRate (48000.0);
@@ -67,7 +69,7 @@ TEST (DSPHost, RateChangesNotifyClientsInOrderAndBadOrRepeatedRatesAreIgnored)
 
     host.removeSampleRateAlert (&b);
     host.setSampleRate (96000.0);
-    EXPECT_EQ (log.calls, (std::vector<std::string>{"a 96000 48000"}));
+    EXPECT_EQ (log.calls, (std::vector<std::string> { "a 96000 48000" }));
     EXPECT_EQ (a.sampleRate(), 96000.0);
 }
 
@@ -81,7 +83,7 @@ TEST (DSPHost, HostsAreIndependent)
 TEST (DSPHost, WarningsAndStatusesPrintFramedOnlyWhenEnabledAndNeverThrow)
 {
     stk::DSPHost host;
-    for (auto type : {stk::StkError::WARNING, stk::StkError::STATUS})
+    for (auto type : { stk::StkError::WARNING, stk::StkError::STATUS })
     {
         testing::internal::CaptureStderr();
         EXPECT_NO_THROW (host.handleError ("careful", type));
@@ -103,7 +105,7 @@ TEST (DSPHost, WarningsAndStatusesPrintFramedOnlyWhenEnabledAndNeverThrow)
 TEST (DSPHost, ErrorsArePrintedWhenEnabledAndThrown)
 {
     stk::DSPHost host;
-    for (bool print : {true, false})
+    for (bool print : { true, false })
     {
         host.setPrintErrors (print);
         testing::internal::CaptureStderr();

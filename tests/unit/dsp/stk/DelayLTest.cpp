@@ -49,7 +49,7 @@ TEST (DelayL, ConstructorRejectsBadArguments)
 TEST (DelayL, WholeDelaysReadTheSampleWrittenThatManyTicksEarlier)
 {
     stk::DSPHost host;
-    for (double d : {0.0, 1.0, 7.0, 4095.0})
+    for (double d : { 0.0, 1.0, 7.0, 4095.0 })
     {
         stk::DelayL line (host, d, 4095);
         const auto out = impulseResponse (line, 5000);
@@ -102,10 +102,10 @@ TEST (DelayL, OutOfRangeDelaysWarnAndAreLimited)
         double requested, used;
         const char* warning;
     } cases[] = {
-        {4095.5, 4095.0, "DelayL::setDelay: argument too big ... setting to maximum!"},
-        {1.0e9, 4095.0, "DelayL::setDelay: argument too big ... setting to maximum!"},
-        {-1.0, 0.0, "DelayL::setDelay: argument less than zero ... setting to zero!"},
-        {std::nan (""), 0.0, "DelayL::setDelay: argument less than zero ... setting to zero!"},
+        { 4095.5, 4095.0, "DelayL::setDelay: argument too big ... setting to maximum!" },
+        { 1.0e9, 4095.0, "DelayL::setDelay: argument too big ... setting to maximum!" },
+        { -1.0, 0.0, "DelayL::setDelay: argument less than zero ... setting to zero!" },
+        { std::nan (""), 0.0, "DelayL::setDelay: argument less than zero ... setting to zero!" },
     };
     for (const auto& c : cases)
     {
@@ -164,11 +164,11 @@ TEST (DelayL, DelayTargetAppliesAtOnceWithoutSmoothingAndIsLimited)
 
 TEST (DelayL, SmoothedDelayGlidesByOneTenthPercentPerSampleAtEveryRate)
 {
-    for (double rate : {44100.0, 88200.0})
+    for (double rate : { 44100.0, 88200.0 })
     {
         stk::DSPHost host;
         stk::DelayL line (host, 100.0, 4095);
-        line.prepare ({rate, 256, 1});
+        line.prepare ({ rate, 256, 1 });
         EXPECT_EQ (line.getDelaySmoother().getSmoothing(), static_cast<double> (0.001f));
         line.setSmoothingEnabled (true);
 
@@ -224,7 +224,10 @@ struct PlainLine
     size_t in = 0, out = 0;
     double alpha = 0.0;
 
-    explicit PlainLine (size_t length) : x (length, 0.0) {}
+    explicit PlainLine (size_t length)
+        : x (length, 0.0)
+    {
+    }
 
     void setDelay (double d)
     {

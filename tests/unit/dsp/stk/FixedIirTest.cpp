@@ -12,8 +12,7 @@ namespace
 // Random coefficients (a[0] not 1, so both normalise) and a random signal with
 // silences, spikes and signed zeros: the fixed-order filter must give every output
 // of the generic one bit for bit.
-template <std::size_t numB, std::size_t numA>
-void expectSameAsIir (int seed)
+template <std::size_t numB, std::size_t numA> void expectSameAsIir (int seed)
 {
     juce::Random r (seed);
     std::array<double, numB> b {};
@@ -80,8 +79,9 @@ TEST (FixedIir, EachLaneOfAPairIsTheOneChannelFilter)
 {
     const std::array<double, 6> b { 0.0005151601331843709, 0.030418215224448347, 0.06752981661722374,
                                     0.04770540623300939,   0.01033396947561468,  1.106873510238544e-05 };
-    const std::array<double, 6> a { 2.0, -1.2660061813336676, -2.329132861828404,
-                                    1.5305901721557454, 0.6755225550251352, -0.2979441697374153 };
+    const std::array<double, 6> a {
+        2.0, -1.2660061813336676, -2.329132861828404, 1.5305901721557454, 0.6755225550251352, -0.2979441697374153
+    };
     stk::FixedIir<6, 6> left, right;
     stk::FixedIir<6, 6, stk::LanePair> both;
     for (auto* f : { &left, &right })

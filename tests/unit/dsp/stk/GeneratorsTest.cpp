@@ -24,7 +24,7 @@ TEST (SineWave, TableHoldsOneCycleOf2049Entries)
 
 TEST (SineWave, TableIsSharedAndBuiltOnceUnderConcurrentConstruction)
 {
-    std::atomic<const double*> seen[8]{};
+    std::atomic<const double*> seen[8] {};
     std::vector<std::thread> threads;
     for (auto& slot : seen)
         threads.emplace_back (
@@ -50,8 +50,7 @@ TEST (SineWave, StepsTheTableAtTheFrequencyAndFollowsRateChanges)
     // 441 Hz at 44.1 kHz: one cycle per 100 samples, within interpolation error.
     double worst = 0.0;
     for (int i = 0; i < 1000; ++i)
-        worst = std::max (
-            worst, std::abs (sine.tick() - std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0)));
+        worst = std::max (worst, std::abs (sine.tick() - std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0)));
     EXPECT_LT (worst, 2.0e-6);
 
     host.setSampleRate (88200.0);
@@ -90,7 +89,7 @@ TEST (SineWave, NegativeLargeAndNonFiniteTimesStayInsideTheTable)
     sine.tick();
     EXPECT_TRUE (std::isfinite (sine.tick()));
 
-    for (double bad : {std::nan (""), std::numeric_limits<double>::infinity()})
+    for (double bad : { std::nan (""), std::numeric_limits<double>::infinity() })
     {
         sine.reset();
         sine.setRate (bad);

@@ -54,8 +54,8 @@ TEST (Iir, DefaultsPassTheInputThrough)
 {
     stk::DSPHost host;
     stk::Iir filter (host);
-    EXPECT_EQ (filter.getNumerator(), std::vector<double>{1.0});
-    EXPECT_EQ (filter.getDenominator(), std::vector<double>{1.0});
+    EXPECT_EQ (filter.getNumerator(), std::vector<double> { 1.0 });
+    EXPECT_EQ (filter.getDenominator(), std::vector<double> { 1.0 });
     EXPECT_EQ (filter.tick (0.75), 0.75);
     filter.setGain (2.0);
     EXPECT_EQ (filter.tick (0.75), 1.5);
@@ -73,10 +73,10 @@ TEST (Iir, EmptyOrZeroLeadingCoefficientsAreErrors)
                "Iir::setDenominator: coefficient vector must have size > 0!");
     EXPECT_EQ (errorOf (
                    [&] {
-                       filter.setDenominator ({0.0, 1.0});
+                       filter.setDenominator ({ 0.0, 1.0 });
                    }),
                "Iir::setDenominator: a[0] coefficient cannot == 0!");
-    EXPECT_EQ (errorOf ([&] { filter.setCoefficients ({1.0}, {0.0}); }),
+    EXPECT_EQ (errorOf ([&] { filter.setCoefficients ({ 1.0 }, { 0.0 }); }),
                "Iir::setDenominator: a[0] coefficient cannot == 0!");
 }
 
@@ -84,8 +84,8 @@ TEST (Iir, DirectFormResponseNormalisedByTheLeadingCoefficient)
 {
     stk::DSPHost host;
     // y[n] = 0.5 x[n] + 0.25 x[n-1] + 0.5 y[n-1], given with a[0] = 2.
-    stk::Iir filter (host, {1.0, 0.5}, {2.0, -1.0});
-    EXPECT_EQ (filter.getNumerator(), (std::vector<double>{0.5, 0.25}));
+    stk::Iir filter (host, { 1.0, 0.5 }, { 2.0, -1.0 });
+    EXPECT_EQ (filter.getNumerator(), (std::vector<double> { 0.5, 0.25 }));
     EXPECT_EQ (filter.getDenominator()[1], -0.5);
 
     double expectedY = 0.0, previousX = 0.0;
@@ -101,14 +101,14 @@ TEST (Iir, DirectFormResponseNormalisedByTheLeadingCoefficient)
 TEST (Iir, NewCoefficientsKeepTheStateUntilCleared)
 {
     stk::DSPHost host;
-    stk::Iir filter (host, {1.0}, {1.0, -0.5});
+    stk::Iir filter (host, { 1.0 }, { 1.0, -0.5 });
     filter.tick (1.0);
     // Same lengths: copied in place, the history survives.
-    filter.setCoefficients ({1.0}, {1.0, -0.25});
+    filter.setCoefficients ({ 1.0 }, { 1.0, -0.25 });
     EXPECT_DOUBLE_EQ (filter.tick (0.0), 0.25);
 
     // A longer numerator resizes (and clears) the input history only.
-    filter.setNumerator ({0.0, 1.0});
+    filter.setNumerator ({ 0.0, 1.0 });
     EXPECT_DOUBLE_EQ (filter.tick (0.0), 0.0625);
 
     filter.clear();
@@ -121,7 +121,7 @@ TEST (Iir, NewCoefficientsKeepTheStateUntilCleared)
 TEST (Iir, FrameTickMatchesSampleTicks)
 {
     stk::DSPHost host;
-    const std::vector<double> b{0.1, 0.2, 0.1}, a{1.0, -0.9, 0.2};
+    const std::vector<double> b { 0.1, 0.2, 0.1 }, a { 1.0, -0.9, 0.2 };
     stk::Iir x (host, b, a), y (host, b, a);
     stk::StkFrames frames (8);
     for (size_t i = 0; i < 8; ++i)
