@@ -15,7 +15,7 @@ class EnvelopeBallistics
 public:
     EnvelopeBallistics() = default;
 
-    // Sizes and zeroes one envelope per channel of the spec.
+    // Sizes and zeroes one envelope per channel of the process spec.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Zeroes every channel's envelope.

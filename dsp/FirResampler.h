@@ -18,7 +18,7 @@ class FirResampler
 public:
     FirResampler() = default;
 
-    // Sizes the work buffers for the spec's channels and maximum block, resets the
+    // Sizes the work buffers for the process spec's channels and maximum block, resets the
     // hold states and designs the decimators (the second only for a stereo spec).
     void prepare (const juce::dsp::ProcessSpec& newSpec);
 

@@ -166,7 +166,7 @@ TEST_F (Q_216Test, DcCoefficientsFollowTheCutoffOnTheHostsRate)
         EXPECT_NEAR (unit.getDcBlocker (1).getCoefficient(), a, 1.0e-8) << hz;
     }
 
-    // Prepare reads the module-wide cutoff and the host's rate, not the spec's.
+    // Prepare reads the module-wide cutoff and the host's rate, not the process spec's.
     globalDcBlockerCutoff = 3.0f;
     unit.prepare ({ 96000.0, 512, 2 });
     EXPECT_NEAR (unit.getDcBlocker (0).getCoefficient(), 0.99957266, 1.0e-8);

@@ -335,7 +335,7 @@ TEST (WiringAudit, EveryPreparationStepReachesItsObjects)
     p.releaseResources();
     testsupport::prepareLikeHost (p, newRate, newBlock);
 
-    // 1. The spec.
+    // 1. The process spec: rate, block size and channels.
     EXPECT_EQ (p.getProcessSpec().sampleRate, newRate);
     EXPECT_EQ (p.getProcessSpec().maximumBlockSize, static_cast<juce::uint32> (newBlock));
     EXPECT_EQ (p.getProcessSpec().numChannels, 2u);
