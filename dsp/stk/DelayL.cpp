@@ -1,5 +1,7 @@
 #include "dsp/stk/DelayL.h"
 
+#include "dsp/stk/DelayReadPosition.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -53,39 +55,11 @@ void DelayL::setMaximumDelay (unsigned long maxDelay)
 
 void DelayL::setDelay (double newDelay) noexcept
 {
-    const double length = lineLength;
-    double readPosition;
-
-    if (newDelay + 1.0 > length)
-    {
-        handleError ("DelayL::setDelay: argument too big ... setting to maximum!", StkError::WARNING);
-        readPosition = static_cast<double> (inPoint) + 1.0;
-        delay = length - 1.0;
-    }
-    else if (!(newDelay >= 0.0)) // also catches a delay that is not a number
-    {
-        handleError ("DelayL::setDelay: argument less than zero ... setting to zero!", StkError::WARNING);
-        readPosition = static_cast<double> (inPoint);
-        delay = 0.0;
-    }
-    else
-    {
-        readPosition = static_cast<double> (inPoint) - newDelay;
-        delay = newDelay;
-    }
-
-    // The delay is at most length - 1, so one wrap brings the position to 0 or above.
-    if (readPosition < 0.0)
-        readPosition += length;
-
-    // Called on every sample by gliding owners: for a position of 0 or above,
-    // truncating is floor, without the library call.
-    const auto whole = static_cast<std::int64_t> (readPosition);
-    outPoint = static_cast<std::size_t> (whole);
-    alpha = readPosition - static_cast<double> (whole);
+    const auto placed = placeReadPosition (getHost(), inPoint, lineLength, newDelay);
+    delay = placed.delay;
+    outPoint = placed.outPoint;
+    alpha = placed.alpha;
     omAlpha = 1.0 - alpha;
-    if (outPoint >= inputs.size())
-        outPoint = 0;
     doNextOut = true;
 }
 

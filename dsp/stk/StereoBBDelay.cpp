@@ -2,6 +2,7 @@
 
 #include "dsp/MSmootherStep.h"
 #include "dsp/stk/BBDelayDesign.h"
+#include "dsp/stk/DelayReadPosition.h"
 
 #include <cmath>
 #include <cstdint>
@@ -55,34 +56,11 @@ void StereoBBDelay::Line::setMaximumDelay (DSPHost& owner, std::size_t maxDelay)
 
 void StereoBBDelay::Line::setDelay (DSPHost& owner, double newDelay) noexcept
 {
-    double readPosition;
-    if (newDelay + 1.0 > length)
-    {
-        owner.handleError ("DelayL::setDelay: argument too big ... setting to maximum!", StkError::WARNING);
-        readPosition = static_cast<double> (inPoint) + 1.0;
-        delay = length - 1.0;
-    }
-    else if (!(newDelay >= 0.0))
-    {
-        owner.handleError ("DelayL::setDelay: argument less than zero ... setting to zero!", StkError::WARNING);
-        readPosition = static_cast<double> (inPoint);
-        delay = 0.0;
-    }
-    else
-    {
-        readPosition = static_cast<double> (inPoint) - newDelay;
-        delay = newDelay;
-    }
-
-    if (readPosition < 0.0)
-        readPosition += length;
-
-    const auto whole = static_cast<std::int64_t> (readPosition);
-    outPoint = static_cast<std::size_t> (whole);
-    alpha = readPosition - static_cast<double> (whole);
+    const auto placed = placeReadPosition (owner, inPoint, length, newDelay);
+    delay = placed.delay;
+    outPoint = placed.outPoint;
+    alpha = placed.alpha;
     omAlpha = 1.0 - alpha;
-    if (outPoint >= samples.size())
-        outPoint = 0;
 }
 
 LanePair StereoBBDelay::Line::tick (LanePair input) noexcept
