@@ -51,6 +51,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     levelHistory.clearQuick();
     levelHistory.insertMultiple (0, 0.0f, levelHistoryLength);
     levelHistoryResetPending.store (false);
+    levelWindowLength = maxBlock;
+    levelWindowCount = 0;
+    levelWindowSumOfSquares = { { 0.0, 0.0 } };
+    levelWindowMono = false;
 
     prepareMeters (processSpec);
     startTimer (17, 50);

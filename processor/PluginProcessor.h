@@ -436,12 +436,22 @@ private:
     std::array<StereoFilter, 2> biasHighFilters { StereoFilter (StereoFilter::highShelf),
                                                   StereoFilter (StereoFilter::highShelf) };
 
-    // Block levels in dB of the last levelHistoryLength tape blocks, oldest first.
+    // Levels in dB of the last levelHistoryLength windows of tape audio, oldest first.
     // Sized by prepareToPlay; afterwards only the audio thread touches it. Other
     // threads ask for a restart through levelHistoryResetPending, which the next
-    // calibrated block carries out before it adds its own level.
+    // calibrated block carries out before it adds its own samples.
     juce::Array<float> levelHistory;
     int levelHistoryLength = 8;
+
+    // Each history entry is the level of one window of the prepared block length,
+    // however the host cuts its blocks: a level taken from a host block of a few
+    // samples would follow the waveform's phase, and the calibrated settings would
+    // jump from block to block. The window being gathered: sums of squares per
+    // channel, samples so far, and whether any of it came in mono.
+    int levelWindowLength = 512;
+    int levelWindowCount = 0;
+    std::array<double, 2> levelWindowSumOfSquares { { 0.0, 0.0 } };
+    bool levelWindowMono = false;
     std::array<float, 4> calibrationThresholds { { -12.0f, -18.0f, -24.0f, -30.0f } };
     std::atomic<bool> levelHistoryResetPending { false };
 

@@ -4,8 +4,12 @@
 #include "processor/TapeCalibrationVectors.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Audio thread, once per tape-on block, right after the fifth equaliser band.
+// The block's samples go into the window being gathered; when the window is full
+// (a host sending blocks of the prepared size fills one per block) its level enters
+// the history and the mean of the history is applied.
 void PluginProcessor::updateTapeCalibration (const juce::AudioBuffer<double>& buffer) noexcept
 {
     const int n = levelHistoryLength;
@@ -17,21 +21,65 @@ void PluginProcessor::updateTapeCalibration (const juce::AudioBuffer<double>& bu
 
     float* history = levelHistory.getRawDataPointer();
     if (levelHistoryResetPending.exchange (false))
-        std::fill (history, history + n, 0.0f);
-
-    // A mono block counts as 0 dB, so mono material always gets the hottest vector.
-    float level = 0.0f;
-    if (buffer.getNumChannels() > 1)
     {
-        const int numSamples = buffer.getNumSamples();
-        const double d0 = calconv::channelLevelDb (buffer.getRMSLevel (0, 0, numSamples));
-        const double d1 = calconv::channelLevelDb (buffer.getRMSLevel (1, 0, numSamples));
-        if (static_cast<float> (d1) > -120.0f)
-            level = static_cast<float> ((d0 + d1) * 0.5);
+        std::fill (history, history + n, 0.0f);
+        levelWindowCount = 0;
+        levelWindowSumOfSquares = { { 0.0, 0.0 } };
+        levelWindowMono = false;
     }
 
-    std::copy (history + 1, history + n, history);
-    history[n - 1] = level;
+    const int numSamples = buffer.getNumSamples();
+    const bool stereo = buffer.getNumChannels() > 1;
+    const int window = juce::jmax (1, levelWindowLength);
+    bool filled = false;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int take = juce::jmin (numSamples - start, window - levelWindowCount);
+        if (stereo)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                // In sample order from the window's start, so a full block gives the
+                // same sum as measuring the block alone.
+                const double* data = buffer.getReadPointer (c, start);
+                double sum = levelWindowSumOfSquares[static_cast<size_t> (c)];
+                for (int i = 0; i < take; ++i)
+                    sum += data[i] * data[i];
+                levelWindowSumOfSquares[static_cast<size_t> (c)] = sum;
+            }
+        }
+        else
+        {
+            levelWindowMono = true;
+        }
+        levelWindowCount += take;
+        start += take;
+
+        if (levelWindowCount < window)
+            break;
+
+        // A mono window counts as 0 dB, so mono material always gets the hottest vector.
+        float level = 0.0f;
+        if (!levelWindowMono)
+        {
+            const double count = static_cast<double> (levelWindowCount);
+            const double d0 = calconv::channelLevelDb (std::sqrt (levelWindowSumOfSquares[0] / count));
+            const double d1 = calconv::channelLevelDb (std::sqrt (levelWindowSumOfSquares[1] / count));
+            if (static_cast<float> (d1) > -120.0f)
+                level = static_cast<float> ((d0 + d1) * 0.5);
+        }
+
+        std::copy (history + 1, history + n, history);
+        history[n - 1] = level;
+        levelWindowCount = 0;
+        levelWindowSumOfSquares = { { 0.0, 0.0 } };
+        levelWindowMono = false;
+        filled = true;
+    }
+
+    if (!filled)
+        return;
 
     float sum = 0.0f;
     for (int j = 0; j < n; ++j)

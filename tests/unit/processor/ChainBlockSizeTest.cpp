@@ -77,13 +77,11 @@ double largestSecondDifference (const Render& r, size_t skip)
 }
 } // namespace
 
-// Disabled until the saturation engine glides its parallel drive: the calibration
-// hands it setting 35 on every block, and with host blocks of changing size the
-// block levels, and so the blended setting, move from block to block. Each step of
-// the parallel saturators' drive and make-up is a small click at the block start
-// (about 2.5 times the fixed-512 figure here). Holding setting 35 steady, both
-// runs stay within the bound.
-TEST (ChainBlockSizes, DISABLED_RandomHostBlocksGiveNoClicks)
+// The calibration measures the level in windows of the prepared block length, so a
+// host that cuts its blocks at random hands the tape model the same settings, at the
+// same pace, as one sending whole blocks of 512. Both runs are prepared alike, as a
+// host would prepare for its largest block.
+TEST (ChainBlockSizes, RandomHostBlocksGiveNoClicks)
 {
     // Sizes from 1 to 1024 in a fixed pseudo-random order.
     juce::Random random (73);
@@ -97,11 +95,13 @@ TEST (ChainBlockSizes, DISABLED_RandomHostBlocksGiveNoClicks)
     {
         SCOPED_TRACE (busy ? "delay, lo-fi, 30 ips" : "defaults");
         const double seconds = 3.0;
-        const auto fixed = render (512, { 512 }, busy, seconds);
+        const auto fixed = render (1024, { 512 }, busy, seconds);
         const auto varied = render (1024, sizes, busy, seconds);
 
-        // After the first 100 ms (the start-up glides of the delays and the mixer).
-        const auto skip = static_cast<size_t> (0.1 * rate);
+        // After the first 500 ms: the start-up glides of the delays and the mixer, and
+        // the calibration's level history filling from silence, which steps the
+        // parallel drive in both runs alike.
+        const auto skip = static_cast<size_t> (0.5 * rate);
         const double reference = largestSecondDifference (fixed, skip);
         const double measured = largestSecondDifference (varied, skip);
         // A 100 Hz sine at -12 dBFS alone has a second difference of about 4.3e-5.

@@ -85,7 +85,7 @@ TEST (TapeCalibration, HistoryLengthAndContentsFollowTheBlockSize)
 
         // Without a history nothing is applied; with one a loud first block applies V0.
         cp.markAllEntries();
-        cp.p.updateTapeCalibration (blockAt ({ -6.0, -6.0 }, 64));
+        cp.p.updateTapeCalibration (blockAt ({ -6.0, -6.0 }, block));
         EXPECT_EQ (cp.entry (67), expected == 0 ? sentinel : 1.0f);
     }
 }
@@ -116,7 +116,7 @@ TEST (TapeCalibration, BlockLevelIsTheMeanOfBothChannelsAndMonoCountsAsFullScale
     for (const auto& c : cases)
     {
         CalibratedProcessor cp (1024);
-        cp.p.updateTapeCalibration (blockAt (c.channels));
+        cp.p.updateTapeCalibration (blockAt (c.channels, 1024));
         const auto& history = cp.p.getLevelHistory();
         ASSERT_EQ (history.size(), 16);
         EXPECT_NEAR (history.getLast(), c.expected, 1.0e-4f);
@@ -129,7 +129,7 @@ TEST (TapeCalibration, RunningMeanReachesTheLevelAfterNBlocks)
 {
     CalibratedProcessor cp (1024); // N = 16
     cp.setTape (0, 0);
-    const auto quiet = blockAt ({ -30.0, -30.0 });
+    const auto quiet = blockAt ({ -30.0, -30.0 }, 1024);
 
     // The first block's mean is -30 / 16 = -1.875 dB, far above every t0: V0 in full.
     cp.p.updateTapeCalibration (quiet);
@@ -145,6 +145,40 @@ TEST (TapeCalibration, RunningMeanReachesTheLevelAfterNBlocks)
     const auto& v3 = tapecal::getVector (0, 0, 3);
     const float f = (-30.0f + 50.0f) / (-22.6f + 50.0f);
     EXPECT_NEAR (cp.entry (fullScaleEntry), calconv::blend (v2[75], v3[75], f), 1.0e-3f);
+}
+
+TEST (TapeCalibration, ShortHostBlocksAreGatheredIntoWindowsOfThePreparedLength)
+{
+    CalibratedProcessor cp (512); // N = 27
+    cp.setTape (0, 0);
+    const auto& history = cp.p.getLevelHistory();
+
+    // Seven blocks of 64 samples fill seven eighths of the first window: nothing yet.
+    cp.markAllEntries();
+    for (int k = 0; k < 7; ++k)
+        cp.p.updateTapeCalibration (blockAt ({ -20.0, -20.0 }, 64));
+    EXPECT_EQ (history.getLast(), 0.0f);
+    EXPECT_EQ (cp.entry (fullScaleEntry), sentinel);
+
+    // A block of 100 completes it with its first 64 samples (at -40 dB) and starts
+    // the next window with the rest; the window's level is that of all 512 samples.
+    juce::AudioBuffer<double> straddling (2, 100);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 100; ++i)
+            straddling.setSample (c, i, i < 64 ? 0.01 : 1.0);
+    cp.p.updateTapeCalibration (straddling);
+    const double power = (448.0 * 0.01 + 64.0 * 1.0e-4) / 512.0;
+    EXPECT_NEAR (history.getLast(), 10.0 * std::log10 (power), 1.0e-4);
+    EXPECT_EQ (history[history.size() - 2], 0.0f);
+    EXPECT_EQ (cp.entry (fullScaleEntry), 0.0f) << "the mean is far above t0: V0";
+
+    // The 36 full-scale samples already gathered plus 476 more make the next window.
+    cp.markAllEntries();
+    cp.p.updateTapeCalibration (blockAt ({ -6.0, -6.0 }, 475));
+    EXPECT_EQ (cp.entry (fullScaleEntry), sentinel);
+    cp.p.updateTapeCalibration (blockAt ({ -6.0, -6.0 }, 1));
+    EXPECT_NEAR (history.getLast(), 10.0 * std::log10 ((36.0 + 476.0 * std::pow (10.0, -0.6)) / 512.0), 1.0e-4);
+    EXPECT_EQ (cp.entry (fullScaleEntry), 0.0f);
 }
 
 //==============================================================================
