@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 SmoothedBiquad::SmoothedBiquad() noexcept
 {
@@ -175,7 +176,7 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
 
     // Checked every few samples: steps past the snap return the target unchanged, so where the
     // switch to the settled loop falls makes no difference.
-    constexpr int checkInterval = 8;
+    constexpr int checkInterval = 8; // as in glidePair
     int i = 0;
     while (i < numSamples)
     {
@@ -224,6 +225,32 @@ inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes sn
     current += (target - current) * coefficient;
     return magnitude (target - current) < snap ? target : current;
 }
+
+// The same step where it cannot snap. c - (c - t) * k equals c + (t - c) * k bit for bit (negating
+// is exact), and a value sitting exactly on its target, a signed zero included, stays as it is.
+inline Lanes freeStep (Lanes current, Lanes target, Lanes coefficient) noexcept
+{
+    return current - (current - target) * coefficient;
+}
+
+// Steps between the checks in glidePair: few near the snap, more where none can snap.
+constexpr int checkedChunk = 8;
+constexpr int freeChunk = 32;
+
+// A distance to the target beyond which freeChunk steps cannot come within the snap distance,
+// or infinity where no such bound is kept (a step of more than the whole distance, no snap).
+// For 0 < k <= 1 each step leaves at least (1 - k) of the distance, less the rounding of a value
+// no larger than the largest of the values and targets; both margins below are generous.
+double freeDistance (double coefficient, double snap, double largest) noexcept
+{
+    if (!(coefficient > 0.0 && coefficient <= 1.0 && snap > 0.0))
+        return std::numeric_limits<double>::infinity();
+    double keep = 1.0;
+    for (int i = 0; i < freeChunk; ++i)
+        keep *= 1.0 - coefficient;
+    const double rounding = 64.0 * freeChunk * std::numeric_limits<double>::epsilon() * largest;
+    return (snap * (1.0 + 1.0e-9) + rounding) / (keep * (1.0 - 1.0e-9));
+}
 } // namespace
 
 int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, double* leftData, double* rightData,
@@ -231,6 +258,7 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
                                double& r1, double& r2) noexcept
 {
     Lanes current[numTargets], target[numTargets], coefficient[numTargets], snap[numTargets];
+    double largest = 0.0;
     for (size_t k = 0; k < numTargets; ++k)
     {
         const auto& a = left.smoothers[k];
@@ -239,7 +267,17 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
         target[k] = Lanes { cl[k], cr[k] };
         coefficient[k] = Lanes { a.getCoefficient(), b.getCoefficient() };
         snap[k] = Lanes { MSmoother::minimum * a.getSnapScale(), MSmoother::minimum * b.getSnapScale() };
+        for (double v : { current[k][0], current[k][1], target[k][0], target[k][1] })
+            largest = std::max (largest, std::abs (v));
     }
+    // With 0 < k <= 1 a glide stays between its start and its target.
+    largest *= 2.0;
+
+    Lanes freeBeyond[numTargets];
+    for (size_t k = 0; k < numTargets; ++k)
+        freeBeyond[k] = Lanes { freeDistance (coefficient[k][0], snap[k][0], largest),
+                                freeDistance (coefficient[k][1], snap[k][1], largest) };
+
     auto settled = [&]
     {
         bool all = true;
@@ -248,26 +286,59 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
         return all;
     };
 
+    // Whether the next freeChunk steps can go without the snap check: every value is either far
+    // enough from its target, or on it (made exactly the target, as its next checked step would).
+    auto canStepFreely = [&]
+    {
+        LaneBits ok = { -1, -1 };
+        for (size_t k = 0; k < numTargets; ++k)
+        {
+            const auto on = current[k] == target[k] && snap[k] > 0.0;
+            current[k] = on ? target[k] : current[k];
+            ok &= on | (magnitude (target[k] - current[k]) > freeBeyond[k]);
+        }
+        return (ok[0] & ok[1]) != 0;
+    };
+
     Lanes s1 { l1, r1 }, s2 { l2, r2 };
-    constexpr int checkInterval = 8; // as in glide
+    auto filter = [&] (int i, Lanes b0, Lanes b1, Lanes b2, Lanes a1, Lanes a2)
+    {
+        const Lanes in { leftData[i], rightData[i] };
+        const Lanes out = b0 * in + s1;
+        s1 = b1 * in - a1 * out + s2;
+        s2 = b2 * in - a2 * out;
+        leftData[i] = out[0];
+        rightData[i] = out[1];
+    };
+
+    // The check for having settled falls every few samples: steps past the snap return the target
+    // unchanged, so where the switch to the settled loop falls makes no difference. Far from the
+    // snap distance the check is skipped too (and nothing can have settled).
     int i = 0;
     while (i < numSamples)
     {
-        const int end = std::min (numSamples, i + checkInterval);
-        for (; i < end; ++i)
+        if (canStepFreely())
+        {
+            for (const int end = std::min (numSamples, i + freeChunk); i < end; ++i)
+            {
+                const Lanes b0 = current[0] = freeStep (current[0], target[0], coefficient[0]);
+                const Lanes b1 = current[1] = freeStep (current[1], target[1], coefficient[1]);
+                const Lanes b2 = current[2] = freeStep (current[2], target[2], coefficient[2]);
+                const Lanes a1 = current[3] = freeStep (current[3], target[3], coefficient[3]);
+                const Lanes a2 = current[4] = freeStep (current[4], target[4], coefficient[4]);
+                filter (i, b0, b1, b2, a1, a2);
+            }
+            continue;
+        }
+
+        for (const int end = std::min (numSamples, i + checkedChunk); i < end; ++i)
         {
             const Lanes b0 = current[0] = glideStep (current[0], target[0], coefficient[0], snap[0]);
             const Lanes b1 = current[1] = glideStep (current[1], target[1], coefficient[1], snap[1]);
             const Lanes b2 = current[2] = glideStep (current[2], target[2], coefficient[2], snap[2]);
             const Lanes a1 = current[3] = glideStep (current[3], target[3], coefficient[3], snap[3]);
             const Lanes a2 = current[4] = glideStep (current[4], target[4], coefficient[4], snap[4]);
-
-            const Lanes in { leftData[i], rightData[i] };
-            const Lanes out = b0 * in + s1;
-            s1 = b1 * in - a1 * out + s2;
-            s2 = b2 * in - a2 * out;
-            leftData[i] = out[0];
-            rightData[i] = out[1];
+            filter (i, b0, b1, b2, a1, a2);
         }
         if (settled())
             break;

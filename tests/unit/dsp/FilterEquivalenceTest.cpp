@@ -568,3 +568,90 @@ TEST (FilterEquivalence, RepeatedFiltersAndSharedChannelBuffersRunStrictlyInTurn
         }
     }
 }
+
+TEST (FilterEquivalence, PairGlideMatchesAPlainGlideBitForBitNearTheSnapAndAtTheLimits)
+{
+    // The two-channel glide skips its snap check where no step can snap; these runs aim at where
+    // that decision is close: distances a little above and below the snap, glides that land in one
+    // step or overshoot, no snap at all, and coefficients resting on signed zeros. (Values are
+    // compared as numbers: a settled filter keeps a zero of either sign where the plain glide would
+    // take the target's, which changes no sample.)
+    std::mt19937 rng (29);
+    std::uniform_int_distribution<int> pick (0, 99);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const double smoothings[] = { 0.001, 0.02, 1.0, 1.5 };
+    const double snapScales[] = { 1.0, 0.0, 40.0 };
+
+    for (int run = 0; run < 24; ++run)
+    {
+        const double rate = run % 2 == 0 ? 48000.0 : 44100.0;
+        SmoothedBiquad fast[2];
+        PlainBiquad plain[2];
+        std::array<double, 6> design[2] = { randomDesign (rng, rate), randomDesign (rng, rate) };
+        for (int c = 0; c < 2; ++c)
+        {
+            fast[c].assignTargets (design[c]);
+            plain[c].assignTargets (design[c]);
+            fast[c].prepare ({ rate, 1024, 2 });
+            plain[c].prepare ({ rate, 1024, 2 });
+            for (int k = 0; k < 5; ++k)
+                for (auto* s : { &fast[c].getSmoother (k), &plain[c].smoothers[k] })
+                {
+                    s->setSmoothing (smoothings[run % 4]);
+                    s->setSnapScale (snapScales[(run / 4) % 3]);
+                }
+        }
+
+        for (int block = 0; block < 200; ++block)
+        {
+            const int change = pick (rng);
+            const int c = pick (rng) % 2;
+            if (change < 30)
+            {
+                // Every target moved by a set multiple of the snap distance, up or down.
+                const double step = MSmoother::minimum * std::pow (10.0, 3.0 * unit (rng) - 1.0);
+                auto& d = design[c];
+                for (int k : { 0, 1, 2, 4, 5 })
+                    d[static_cast<size_t> (k)] += (pick (rng) < 50 ? -step : step) * d[3];
+            }
+            else if (change < 33)
+                design[c] = randomDesign (rng, rate);
+            else if (change < 36)
+            {
+                // A response with signed-zero coefficients, approached from either zero.
+                design[c] = { 1.0, pick (rng) < 50 ? -0.0 : 0.0, -0.0, 1.0, 0.0, pick (rng) < 50 ? -0.0 : 0.0 };
+                for (int k = 0; k < 5; ++k)
+                    if (fast[c].getCurrentCoefficient (k) == 0.0)
+                    {
+                        const double zero = pick (rng) < 50 ? -0.0 : 0.0;
+                        fast[c].getSmoother (k).setCurrentValue (zero);
+                        plain[c].smoothers[k].setCurrentValue (zero);
+                    }
+            }
+            if (change < 36)
+            {
+                fast[c].assignTargets (design[c]);
+                plain[c].assignTargets (design[c]);
+            }
+
+            const int n = 1 + pick (rng) * 5;
+            std::vector<double> left (static_cast<size_t> (n)), right (left.size());
+            fillSignal (rng, left.data(), n, pick (rng) % 4);
+            fillSignal (rng, right.data(), n, pick (rng) % 4);
+            std::vector<double> plainLeft (left), plainRight (right);
+            plain[0].process (plainLeft.data(), plainLeft.data(), n);
+            plain[1].process (plainRight.data(), plainRight.data(), n);
+            SmoothedBiquad::processPair (fast[0], fast[1], left.data(), right.data(), n);
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_EQ (plainLeft[i], left[i]) << "run " << run << " block " << block << " " << i;
+                ASSERT_EQ (plainRight[i], right[i]) << "run " << run << " block " << block << " " << i;
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ (fast[ch].getCurrentCoefficient (k), plain[ch].smoothers[k].getCurrentValue())
+                        << "run " << run << " block " << block << " channel " << ch << " coefficient " << k;
+        }
+    }
+}
