@@ -245,9 +245,10 @@ double freeDistance (double coefficient, double snap, double largest) noexcept
 {
     if (!(coefficient > 0.0 && coefficient <= 1.0 && snap > 0.0))
         return std::numeric_limits<double>::infinity();
-    double keep = 1.0;
-    for (int i = 0; i < freeChunk; ++i)
-        keep *= 1.0 - coefficient;
+    static_assert (freeChunk == 32);
+    double keep = 1.0 - coefficient;
+    for (int i = 0; i < 5; ++i)
+        keep *= keep; // (1 - k) to the 32nd
     const double rounding = 64.0 * freeChunk * std::numeric_limits<double>::epsilon() * largest;
     return (snap * (1.0 + 1.0e-9) + rounding) / (keep * (1.0 - 1.0e-9));
 }
@@ -481,8 +482,9 @@ void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiq
     // A glide towards targets that moved a hair usually snaps within a few samples. Those first
     // samples run stage by stage, so that for the rest of the block the stages can run together.
     // Each stage still sees its samples in order and after the stage before it, so nothing changes.
+    // A stage on its own has nothing to run together with.
     int start = 0;
-    if (anyGliding && numSamples > headLength)
+    if (anyGliding && count > 1 && numSamples > headLength)
     {
         for (int k = 0; k < count; ++k)
             processPairSpan (*left[k], *right[k], cl[k], cr[k], leftData, rightData, headLength);
