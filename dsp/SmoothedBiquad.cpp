@@ -21,6 +21,10 @@ void SmoothedBiquad::assignTargets (double b0, double b1, double b2, double a0, 
     const double scale = a0 != 0.0 ? 1.0 / a0 : 0.0;
     for (size_t i = 0; i < targets.size(); ++i)
         targets[i].store (a0 != 0.0 ? normalised[i] * scale : 0.0, std::memory_order_relaxed);
+    // b0 equal to a0 is exactly 1 once normalised; times the rounded 1 / a0 it can come out a hair
+    // below, and a unity-gain peak or shelf would then run as a filter instead of passing through.
+    if (a0 != 0.0 && b0 == a0)
+        targets[0].store (1.0, std::memory_order_relaxed);
 }
 
 void SmoothedBiquad::prepare (const juce::dsp::ProcessSpec& spec) noexcept

@@ -28,6 +28,8 @@ struct PlainBiquad
         const double normalised[5] = { raw[0], raw[1], raw[2], raw[4], raw[5] };
         for (int i = 0; i < 5; ++i)
             targets[i] = raw[3] != 0.0 ? normalised[i] * (1.0 / raw[3]) : 0.0;
+        if (raw[3] != 0.0 && raw[0] == raw[3])
+            targets[0] = 1.0;
     }
 
     void prepare (const juce::dsp::ProcessSpec& spec)

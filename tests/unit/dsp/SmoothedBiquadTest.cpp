@@ -85,6 +85,35 @@ TEST (SmoothedBiquad, TargetsAreNormalisedAndZeroWhenA0IsZero)
     EXPECT_EQ (x.back(), 0.0);
 }
 
+TEST (SmoothedBiquad, UnityGainShelvesAndPeaksSettleAsExactPassThroughs)
+{
+    // Normalising by a rounded 1 / a0 can leave b0 a hair below 1 (12 kHz at 48 kHz is such a case);
+    // the response is the identity all the same and must pass the signal on unchanged.
+    bool sawRoundedBelowOne = false;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double hz : { 80.0, 150.0, 2637.02, 8000.0, 12000.0 })
+            for (int type = 0; type < 3; ++type)
+            {
+                const auto raw = type == 0   ? Design::makeLowShelf (rate, hz, 0.4, 1.0)
+                                 : type == 1 ? Design::makeHighShelf (rate, hz, 0.4, 1.0)
+                                             : Design::makePeakFilter (rate, hz, 0.85, 1.0);
+                sawRoundedBelowOne = sawRoundedBelowOne || raw[0] * (1.0 / raw[3]) != 1.0;
+
+                SmoothedBiquad b;
+                b.assignTargets (raw);
+                EXPECT_EQ (b.getTarget (0), 1.0) << rate << " " << hz << " " << type;
+                b.prepare ({ rate, 512, 1 });
+                std::vector<double> settle (static_cast<size_t> (rate), 0.0);
+                b.process (settle.data(), settle.data(), static_cast<int> (settle.size()));
+
+                auto x = sine (512, 1000.0, rate);
+                const auto in = x;
+                b.process (x.data(), x.data(), 512);
+                EXPECT_EQ (x, in) << rate << " " << hz << " " << type;
+            }
+    EXPECT_TRUE (sawRoundedBelowOne);
+}
+
 TEST (SmoothedBiquad, TinyStateIsFlushedAfterEveryBlock)
 {
     SmoothedBiquad b;
