@@ -101,6 +101,13 @@ void SubProcessor::prepare (const juce::dsp::ProcessSpec& newSpec)
 void SubProcessor::process (juce::AudioBuffer<double>& buffer,
                             const juce::AudioBuffer<double>& sideChainSource) noexcept
 {
+    analyse (buffer, sideChainSource);
+    applyBell (buffer);
+}
+
+void SubProcessor::analyse (const juce::AudioBuffer<double>& buffer,
+                            const juce::AudioBuffer<double>& sideChainSource) noexcept
+{
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
@@ -125,13 +132,16 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
 
     updateDisplay (buffer);
     updateBellGains();
+}
 
+void SubProcessor::applyBell (juce::AudioBuffer<double>& buffer) noexcept
+{
     bell.process (buffer);
 
     if (settings[solo].load() != 0.0f)
     {
-        for (int c = 0; c < numChannels; ++c)
-            buffer.copyFrom (c, 0, sideChain, c, 0, numSamples);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, sideChain, c, 0, buffer.getNumSamples());
     }
 }
 

@@ -52,6 +52,14 @@ public:
     // The detector listens to the band's own input.
     void process (juce::AudioBuffer<double>& buffer) noexcept { process (buffer, buffer); }
 
+    // process in two steps, for owners that run several bands' bells in one series: the detector
+    // and the bell's gain for the block (the display reads buffer as the band's input), then the
+    // bell (or the solo copy). Equal to process when nothing touches buffer in between.
+    void analyse (const juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& sideChainSource) noexcept;
+    void applyBell (juce::AudioBuffer<double>& buffer) noexcept;
+    bool isSoloed() const noexcept { return settings[solo].load() != 0.0f; }
+    StereoFilter& getBell() noexcept { return bell; }
+
     // The band's gain in dB, held for the display; any thread may read it.
     PeakHolder& getGainDisplay() noexcept { return gainDisplay; }
     const PeakHolder& getGainDisplay() const noexcept { return gainDisplay; }

@@ -120,8 +120,30 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
             probe (ChainStage::formulaMakeUpIn, workBuffer);
         }
 
-        for (auto& band : bands)
-            band.process (workBuffer, sideChainBuffer);
+        // The bands' detectors listen to the side-chain copy, not to the bells before them, so all
+        // the gains can be set first and the bells run as one series (settled bells share a pass
+        // over the samples). A soloed band replaces the signal, and each band's display asks whether
+        // the right channel carries signal (a ringing earlier bell can fill a silent one): those
+        // blocks run the bands strictly in turn.
+        bool bellsInSeries =
+            workBuffer.getNumChannels() < 2 || workBuffer.getMagnitude (1, 0, workBuffer.getNumSamples()) > 0.0;
+        for (const auto& band : bands)
+            bellsInSeries = bellsInSeries && !band.isSoloed();
+        if (bellsInSeries)
+        {
+            StereoFilter* bells[numBands];
+            for (size_t k = 0; k < bands.size(); ++k)
+            {
+                bands[k].analyse (workBuffer, sideChainBuffer);
+                bells[k] = &bands[k].getBell();
+            }
+            StereoFilter::processSeries (bells, numBands, workBuffer);
+        }
+        else
+        {
+            for (auto& band : bands)
+                band.process (workBuffer, sideChainBuffer);
+        }
         probe (ChainStage::bands, workBuffer);
 
         updateTapeCalibration (workBuffer);

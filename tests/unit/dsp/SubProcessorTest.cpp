@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -413,5 +414,61 @@ TEST (SubProcessor, DetectorListensToTheSideChainItIsGiven)
             }
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_NEAR (band->getAverageGainDb (ch), loudSideChain ? -7.5 : 0.0, 0.05) << loudSideChain;
+    }
+}
+
+TEST (SubProcessor, BandsAnalysedFirstWithTheirBellsInOneSeriesMatchBandsInTurn)
+{
+    // The chain sets every band's gain before running the bells as one series; with a shared side
+    // chain and no solo that must give exactly what the bands give one after another, displays too.
+    constexpr int numBands = 5;
+    std::array<std::unique_ptr<SubProcessor>, numBands> inTurn, together;
+    const float hz[numBands] = { 60.0f, 250.0f, 1000.0f, 3500.0f, 9000.0f };
+    for (int k = 0; k < numBands; ++k)
+        for (auto* bands : { &inTurn, &together })
+        {
+            auto& band = (*bands)[static_cast<size_t> (k)];
+            band = std::make_unique<SubProcessor>();
+            band->prepare ({ 48000.0, 256, 2 });
+            setDynamics (*band, -30.0f + 4.0f * static_cast<float> (k), 3.0f, 6.0f, static_cast<float> (k % 2));
+            band->setParameter (SubProcessor::attackMs, 5.0f);
+            band->setParameter (SubProcessor::releaseMs, 50.0f);
+            setBell (*band, hz[k], 1.2f, k == 0 ? 0.0f : 3.0f * static_cast<float> (k - 2));
+        }
+
+    juce::Random random (17);
+    juce::AudioBuffer<double> sideChain (2, 256), a (2, 256), b (2, 256);
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                const double t = static_cast<double> (block * 256 + i) / 48000.0;
+                const double level = 0.05 + 0.6 * (0.5 + 0.5 * std::sin (2.0 * pi * 0.7 * t));
+                sideChain.setSample (c, i,
+                                     level * std::sin (2.0 * pi * (c == 0 ? 220.0 : 330.0) * t) +
+                                         0.02 * (random.nextDouble() - 0.5));
+            }
+        a.makeCopyOf (sideChain);
+        a.applyGain (0.8);
+        b.makeCopyOf (a);
+
+        for (auto& band : inTurn)
+            band->process (a, sideChain);
+        StereoFilter* bells[numBands];
+        for (int k = 0; k < numBands; ++k)
+        {
+            together[static_cast<size_t> (k)]->analyse (b, sideChain);
+            bells[k] = &together[static_cast<size_t> (k)]->getBell();
+        }
+        StereoFilter::processSeries (bells, numBands, b);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << block << " " << c << " " << i;
+        for (int k = 0; k < numBands; ++k)
+            ASSERT_EQ (inTurn[static_cast<size_t> (k)]->getGainDisplayValue(),
+                       together[static_cast<size_t> (k)]->getGainDisplayValue())
+                << block << " " << k;
     }
 }
