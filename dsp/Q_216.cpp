@@ -1,19 +1,97 @@
 #include "dsp/Q_216.h"
 
+#include "dsp/stk/LanePair.h"
 #include "processor/ModuleGlobals.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
+// Two or four samples as one value. Every operation works lane by lane with the IEEE
+// operation the scalar code uses (no fused or reassociated arithmetic), so each lane
+// gives bit for bit what the scalar code gives. Four doubles are kept as two halves.
+using Doubles2 = stk::LanePair;
+using Floats2 = stk::FloatLanePair;
+using Floats4 = float __attribute__ ((vector_size (16)));
+
+#if defined(__SSE2__)
+// The conversions in one or two instructions each (the generic forms below take more).
+Doubles2 lowHalf (Floats4 v) noexcept
+{
+    return _mm_cvtps_pd (v);
+}
+Doubles2 highHalf (Floats4 v) noexcept
+{
+    return _mm_cvtps_pd (_mm_movehl_ps (v, v));
+}
+Floats4 toFloat (Doubles2 low, Doubles2 high) noexcept
+{
+    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+}
+#else
+Doubles2 lowHalf (Floats4 v) noexcept
+{
+    return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), Doubles2);
+}
+Doubles2 highHalf (Floats4 v) noexcept
+{
+    return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), Doubles2);
+}
+Floats4 toFloat (Doubles2 low, Doubles2 high) noexcept
+{
+    return __builtin_shufflevector (__builtin_convertvector(low, Floats2), __builtin_convertvector(high, Floats2), 0, 1,
+                                    2, 3);
+}
+#endif
+Doubles2 load (const double* x) noexcept
+{
+    Doubles2 v;
+    std::memcpy (&v, x, sizeof (v));
+    return v;
+}
+void store (double* x, Doubles2 v) noexcept
+{
+    std::memcpy (x, &v, sizeof (v));
+}
+bool allZero (Floats4 v) noexcept
+{
+    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f;
+}
+
+// The library's single-precision sine, lane by lane: the curve's sound is fixed by it.
+float sine (float x) noexcept
+{
+    return std::sin (x);
+}
+
+Floats4 sine (Floats4 x) noexcept
+{
+    return Floats4 { std::sin (x[0]), std::sin (x[1]), std::sin (x[2]), std::sin (x[3]) };
+}
+
 // The three nested steps in single precision, before the DC blocker.
 float nestedSineRaw (float u) noexcept
 {
-    float s = std::sin (u);
+    float s = sine (u);
     float y = s * s * s * s * s * s * s * s + s - 0.1f;
-    s = std::sin (y);
+    s = sine (y);
     y = s * s * s * s + s - 0.1f;
-    s = std::sin (y);
+    s = sine (y);
+    return s * s + s - 0.1f;
+}
+
+Floats4 nestedSineRaw (Floats4 u) noexcept
+{
+    Floats4 s = sine (u);
+    Floats4 y = s * s * s * s * s * s * s * s + s - 0.1f;
+    s = sine (y);
+    y = s * s * s * s + s - 0.1f;
+    s = sine (y);
     return s * s + s - 0.1f;
 }
 
@@ -23,6 +101,45 @@ double nestedSineOfZero() noexcept
     static const float value = nestedSineRaw (0.0f);
     return static_cast<double> (value);
 }
+
+// Q_216::softClip on four values, before its gain. Limiting in single precision is
+// the same as limiting the value in double precision and rounding back.
+Floats4 softClipCurve (Floats4 u) noexcept
+{
+    const Floats4 minusOne = { -1.0f, -1.0f, -1.0f, -1.0f }, one = { 1.0f, 1.0f, 1.0f, 1.0f };
+    Floats4 t = u > minusOne ? u : minusOne; // std::max (-1, u): NaN gives -1
+    t = t < one ? t : one;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const Floats4 squared = t * t;
+        // t * 3 and its half are exact in double precision: this is t * 3.0 * 0.5.
+        t = toFloat ((1.0 - lowHalf (squared) / 3.0) * (lowHalf (t) * 1.5),
+                     (1.0 - highHalf (squared) / 3.0) * (highHalf (t) * 1.5));
+    }
+    return t;
+}
+
+// The drives of a run: one settled drive, or the drive setDrive stores for each amount.
+struct SettledDrive
+{
+    float df;
+    float at (int) const noexcept { return df; }
+    Floats4 group (int) const noexcept { return Floats4 { df, df, df, df }; }
+};
+
+struct DrivePerSample
+{
+    const float* amounts;
+    float at (int i) const noexcept { return Q_216::limitedDrive (amounts[i]); }
+    Floats4 group (int i) const noexcept
+    {
+        Floats4 a;
+        std::memcpy (&a, amounts + i, sizeof (a));
+        const Floats4 zero = { 0.0f, 0.0f, 0.0f, 0.0f }, one = { 1.0f, 1.0f, 1.0f, 1.0f };
+        const Floats4 belowOne = a < one ? a : one; // std::min (1.0f, a)
+        return a > 0.0001f ? belowOne : zero;
+    }
+};
 } // namespace
 
 const float Q_216::softClipGain = std::pow (10.0f, -0.2f);
@@ -38,7 +155,7 @@ Q_216::Q_216 (stk::DSPHost& host)
 
 void Q_216::setDrive (float amount)
 {
-    drive = amount > 0.0001f ? std::min (1.0f, amount) : 0.0f;
+    drive = limitedDrive (amount);
     active = true;
     driveLeft.setTargetValue (static_cast<double> (drive));
     driveRight.setTargetValue (static_cast<double> (drive));
@@ -74,7 +191,7 @@ void Q_216::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = static_cast<int> (spec.sampleRate);
     updateDcCoefficients();
 
-    const auto rampLength = static_cast<int> (std::floor (sampleRate * 0.05));
+    rampLength = static_cast<int> (std::floor (sampleRate * 0.05));
     for (auto* smoother : { &driveLeft, &driveRight })
     {
         smoother->reset (rampLength);
@@ -95,20 +212,101 @@ void Q_216::process (double* samples, int numSamples, int channel) noexcept
     // Settled: every further step of the smoother returns its target.
     if (i == numSamples || isIdentityWhileSettled (smoother))
         return;
-    const auto df = static_cast<float> (smoother.getTargetValue());
+    const SettledDrive drives { static_cast<float> (smoother.getTargetValue()) };
     if (nestedCurve)
+        nestedSineRun (samples + i, drives, numSamples - i, channel);
+    else
+        softClipRun (samples + i, drives, numSamples - i);
+}
+
+void Q_216::processWithDrives (double* samples, const float* amounts, int numSamples, int channel) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // A prepared unit glides to each new drive; the other channels only take the drives.
+    if (rampLength > 0 || (channel != 0 && channel != 1))
     {
-        for (; i < numSamples; ++i)
-            saturate (samples[i], channel, df);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            setDrive (amounts[i]);
+            processSample (samples[i], channel);
+        }
         return;
     }
 
-    const auto dry = static_cast<double> (1.0f - df);
-    for (; i < numSamples; ++i)
+    // Never prepared, the drive jumps: every sample is saturated at the drive its
+    // amount gives, and a zero drive of the soft clip, skipped sample by sample, is
+    // its identity. The last amount leaves the drive where the samples left it.
+    const DrivePerSample drives { amounts };
+    if (nestedCurve)
+        nestedSineRun (samples, drives, numSamples, channel);
+    else
+        softClipRun (samples, drives, numSamples);
+    setDrive (amounts[numSamples - 1]);
+}
+
+template <typename Drives> void Q_216::softClipRun (double* x, Drives drives, int n) const noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        const double x = samples[i];
-        samples[i] = dry * x + softClip (static_cast<float> (static_cast<double> (df) * x));
+        const Floats4 df = drives.group (i);
+        // At drive 0 the soft clip is the identity (see isIdentityWhileSettled).
+        if (allZero (df))
+            continue;
+        const Doubles2 low = load (x + i), high = load (x + i + 2);
+        const Floats4 y = softClipCurve (toFloat (lowHalf (df) * low, highHalf (df) * high)) * softClipGain;
+        const Floats4 dry = 1.0f - df;
+        store (x + i, lowHalf (dry) * low + lowHalf (y));
+        store (x + i + 2, highHalf (dry) * high + highHalf (y));
     }
+    for (; i < n; ++i)
+    {
+        const float df = drives.at (i);
+        x[i] = static_cast<double> (1.0f - df) * x[i] + softClip (static_cast<float> (static_cast<double> (df) * x[i]));
+    }
+}
+
+template <typename Drives> void Q_216::nestedSineRun (double* x, Drives drives, int n, int channel) noexcept
+{
+    // The blocker runs sample by sample on the curve's values, as OnePoleLP::tick does.
+    auto& blocker = channel == 0 ? dcBlockerLeft : dcBlockerRight;
+    const double a = blocker.getCoefficient();
+    const double b = 1.0 - a;
+    double z = blocker.getState();
+    const auto silence = static_cast<float> (nestedSineOfZero());
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Floats4 df = drives.group (i);
+        const Doubles2 low = load (x + i), high = load (x + i + 2);
+        const Floats4 u = toFloat (lowHalf (df) * low, highHalf (df) * high);
+        // The curve of +-0 is its value for silence (a zero drive gives +-0).
+        const Floats4 y = allZero (u) ? Floats4 { silence, silence, silence, silence } : nestedSineRaw (u);
+        Floats4 w;
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto yk = static_cast<double> (y[k]);
+            z = b * yk + a * z;
+            w[k] = static_cast<float> (yk - z);
+        }
+        const Floats4 out = w * nestedSineGain;
+        const Floats4 dry = 1.0f - df;
+        store (x + i, lowHalf (dry) * low + lowHalf (out));
+        store (x + i + 2, highHalf (dry) * high + highHalf (out));
+    }
+    for (; i < n; ++i)
+    {
+        const float df = drives.at (i);
+        const auto u = static_cast<float> (static_cast<double> (df) * x[i]);
+        const auto yk = static_cast<double> (u == 0.0f ? silence : nestedSineRaw (u));
+        z = b * yk + a * z;
+        const auto w = static_cast<float> (yk - z);
+        x[i] = static_cast<double> (1.0f - df) * x[i] + static_cast<double> (w * nestedSineGain);
+    }
+    blocker.setState (z);
 }
 
 double Q_216::nestedSine (float u, int channel) noexcept

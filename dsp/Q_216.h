@@ -29,6 +29,8 @@ public:
     // glides there over the prepared ramp (50 ms), or jumps when never prepared.
     void setDrive (float amount);
     float getDrive() const noexcept { return drive; }
+    // The drive setDrive (amount) stores.
+    static float limitedDrive (float amount) noexcept { return amount > 0.0001f ? std::min (1.0f, amount) : 0.0f; }
 
     // 0 soft clip, 1 nested sine; another value is stored and keeps the curve.
     void setMode (int newMode) noexcept;
@@ -54,6 +56,10 @@ public:
 
     // The same as processSample on samples[0] to samples[numSamples - 1] of one channel, in order.
     void process (double* samples, int numSamples, int channel) noexcept;
+
+    // The same as setDrive (amounts[i]) and then processSample (samples[i], channel) for
+    // each i in order: for a drive that follows a control signal sample by sample.
+    void processWithDrives (double* samples, const float* amounts, int numSamples, int channel) noexcept;
 
     double softClip (float u) const noexcept
     {
@@ -104,6 +110,11 @@ private:
 
     void updateDcCoefficients() noexcept;
 
+    // Runs of channel 0 or 1 whose drive for each sample is known in advance, four
+    // samples at a time; Drives gives the drive of a sample (see Q_216.cpp).
+    template <typename Drives> void softClipRun (double* x, Drives drives, int numSamples) const noexcept;
+    template <typename Drives> void nestedSineRun (double* x, Drives drives, int numSamples, int channel) noexcept;
+
     float drive = 0.5f;
     // Pass-through until the first setDrive.
     bool active = false;
@@ -112,5 +123,7 @@ private:
     int mode = 0;
     OnePoleLP dcBlockerLeft, dcBlockerRight;
     int sampleRate = 44100;
+    // The drive ramp's length; 0 until prepared, while the drive jumps to each new value.
+    int rampLength = 0;
     Smoother driveLeft, driveRight;
 };

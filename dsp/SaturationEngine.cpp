@@ -1,8 +1,8 @@
 #include "dsp/SaturationEngine.h"
 
 #include "dsp/Jitter.h"
-#include "dsp/SaturatorAtRest.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -176,13 +176,16 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     // the settings below set the latency, so any table value can select them.
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
     const int channels = numChannels();
-    for (auto* b : { &working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side })
+    for (auto* b : { &working, &key, &processing, &inputCopy, &bandA, &bandB, &bandC, &bandD, &mid, &side,
+                     &parallelHigh, &parallelLow })
     {
         b->setSize (channels, maxBlock, false, true, false);
         b->clear();
     }
     crestSignal.setSize (1, maxBlock, false, true, false);
     crestSignal.clear();
+    for (auto* v : { &reductionGains, &softAmounts, &sineAmounts })
+        v->assign (static_cast<size_t> (maxBlock), 0.0f);
 
     if (oversamplerChannels != juce::jmax (1, channels))
         buildOversamplers (channels);
@@ -700,13 +703,12 @@ void SaturationEngine::processStage (int gainSetting, int unitSetting, Unit sine
         auto& oversampler = *oversamplers[static_cast<size_t> (factorIndex)];
         juce::dsp::AudioBlock<double> block (processing);
         auto up = oversampler.processSamplesUp (block);
+        // The unit keeps its state per channel: a channel at a time is the same as
+        // a sample frame at a time.
         if (stageUnit != nullptr)
-        {
-            const auto upChannels = up.getNumChannels();
-            for (size_t i = 0; i < up.getNumSamples(); ++i)
-                for (size_t c = 0; c < upChannels; ++c)
-                    stageUnit->processSample (up.getChannelPointer (c)[i], static_cast<int> (c));
-        }
+            for (size_t c = 0; c < up.getNumChannels(); ++c)
+                stageUnit->process (up.getChannelPointer (c), static_cast<int> (up.getNumSamples()),
+                                    static_cast<int> (c));
         oversampler.processSamplesDown (block);
     }
     else if (enabled != 0.0f && mode == 0.0f)
@@ -715,11 +717,7 @@ void SaturationEngine::processStage (int gainSetting, int unitSetting, Unit sine
         raised.applyGain (gain);
         if (stageUnit != nullptr)
             for (int c = 0; c < raised.getNumChannels(); ++c)
-            {
-                double* data = raised.getWritePointer (c);
-                for (int i = 0; i < raised.getNumSamples(); ++i)
-                    stageUnit->processSample (data[i], c);
-            }
+                stageUnit->process (raised.getWritePointer (c), raised.getNumSamples(), c);
         resampler.lower (processing, raised);
     }
     else
@@ -727,11 +725,7 @@ void SaturationEngine::processStage (int gainSetting, int unitSetting, Unit sine
         processing.applyGain (gain);
         if (stageUnit != nullptr)
             for (int c = 0; c < channels; ++c)
-            {
-                double* data = processing.getWritePointer (c);
-                for (int i = 0; i < n; ++i)
-                    stageUnit->processSample (data[i], c);
-            }
+                stageUnit->process (processing.getWritePointer (c), n, c);
     }
 }
 
@@ -754,6 +748,9 @@ void SaturationEngine::processDynamics (int n) noexcept
     const bool reductionDriven = settings.get (14) > 0.5f;
     auto& soft = unit (reductionSoft);
     auto& sine = unit (reductionSine);
+    float* gains = reductionGains.data();
+    float* softDrive = softAmounts.data();
+    float* sineDrive = sineAmounts.data();
 
     for (int c = 0; c < channels; ++c)
     {
@@ -763,24 +760,28 @@ void SaturationEngine::processDynamics (int n) noexcept
         {
             int limited = 0;
             d[i] = compressor->processSample (c, k[i], d[i], limited);
-
-            if (reductionDriven)
-            {
-                // Below the threshold the gain is exactly 1, whose logarithm is exactly 0.
-                const float g = compressor->getGain();
-                const float gainDb = g == 1.0f ? 0.0f : g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
-                const float reduction = -gainDb;
-                const float a = std::min (0.75f * reduction, 30.0f);
-                const float b = std::min (1.25f * reduction, 50.0f);
-                const float j = (2.0f * random.nextFloat() - 1.0f) * 0.01f;
-                soft.setDrive ((j * a + a) / 100.0f);
-                sine.setDrive ((j * b + b) / 100.0f);
-                // Without gain reduction the soft unit comes to rest, and then changes nothing.
-                if (!isSoftClipAtRest (soft, c))
-                    soft.processSample (d[i], c);
-                sine.processSample (d[i], c);
-            }
+            gains[i] = compressor->getGain();
         }
+        if (!reductionDriven)
+            continue;
+
+        // The saturators follow the gain reduction sample by sample. The compressor
+        // never reads what they make of its output, so they run after it over the
+        // whole channel, one unit after the other (each keeps its state per channel).
+        for (int i = 0; i < n; ++i)
+        {
+            // Below the threshold the gain is exactly 1, whose logarithm is exactly 0.
+            const float g = gains[i];
+            const float gainDb = g == 1.0f ? 0.0f : g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
+            const float reduction = -gainDb;
+            const float a = std::min (0.75f * reduction, 30.0f);
+            const float b = std::min (1.25f * reduction, 50.0f);
+            const float j = (2.0f * random.nextFloat() - 1.0f) * 0.01f;
+            softDrive[i] = (j * a + a) / 100.0f;
+            sineDrive[i] = (j * b + b) / 100.0f;
+        }
+        soft.processWithDrives (d, softDrive, n, c);
+        sine.processWithDrives (d, sineDrive, n, c);
     }
 }
 
@@ -791,11 +792,7 @@ void SaturationEngine::processMainSaturation (int n) noexcept
     auto& mainUnit = unit (choice == 0.0f ? mainSine : mainSoft);
 
     for (int c = 0; c < numChannels(); ++c)
-    {
-        double* d = processing.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            mainUnit.processSample (d[i], c);
-    }
+        mainUnit.process (processing.getWritePointer (c), n, c);
 
     processing.applyGain (static_cast<double> (decibelsToGain (mainCompensationDb (choice, amount))));
 }
@@ -851,30 +848,25 @@ void SaturationEngine::processParallelSaturation (juce::AudioBuffer<double>& tar
     const int n = target.getNumSamples();
     const auto compensation = static_cast<double> (driveCompensation);
 
-    auto& highSoft = unit (parallelHighSoft);
-    auto& highSine = unit (parallelHighSine);
-    auto& lowSoft = unit (parallelLowSoft);
-    auto& lowSine = unit (parallelLowSine);
-
-    // Each unit keeps its state per channel, so the units can run side by side on
-    // one sample. Only the extra saturation the drive value brings is added; a
-    // compensation of 0 adds nothing, though the units still run.
+    // Each unit keeps its state per channel, so each runs over a whole channel of its
+    // chain's copy of the signal in turn. Only the extra saturation the drive value
+    // brings is added; a compensation of 0 adds nothing, though the units still run.
     for (int c = 0; c < numChannels(); ++c)
     {
         double* x = target.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            double high = x[i];
-            highSoft.processSample (high, c);
-            highSine.processSample (high, c);
+        double* high = parallelHigh.getWritePointer (c);
+        double* low = parallelLow.getWritePointer (c);
+        std::copy (x, x + n, high);
+        std::copy (x, x + n, low);
 
-            double low = x[i];
-            lowSoft.processSample (low, c);
-            lowSine.processSample (low, c);
+        unit (parallelHighSoft).process (high, n, c);
+        unit (parallelHighSine).process (high, n, c);
+        unit (parallelLowSoft).process (low, n, c);
+        unit (parallelLowSine).process (low, n, c);
 
-            if (compensation != 0.0)
-                x[i] += (high - low) * compensation;
-        }
+        if (compensation != 0.0)
+            for (int i = 0; i < n; ++i)
+                x[i] += (high[i] - low[i]) * compensation;
     }
 }
 

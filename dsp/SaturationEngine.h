@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The multiband colouring stage inside the tape stage. The processing signal is
 // compressed against a separately high-passed and equalised key signal, driven
@@ -145,7 +146,9 @@ private:
     juce::AudioBuffer<double> inputCopy;  // X: for the difference output, copied only for it
     juce::AudioBuffer<double> bandA, bandB, bandC, bandD;
     juce::AudioBuffer<double> mid, side;
-    juce::AudioBuffer<double> crestSignal; // the key's channel mean for the crest-factor analysis
+    juce::AudioBuffer<double> crestSignal;                       // the key's channel mean for the crest-factor analysis
+    juce::AudioBuffer<double> parallelHigh, parallelLow;         // the parallel saturation's two chains
+    std::vector<float> reductionGains, softAmounts, sineAmounts; // per sample of one channel
 
     std::array<std::unique_ptr<Q_216>, numUnits> saturators;
 

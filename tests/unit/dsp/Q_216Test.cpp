@@ -296,3 +296,64 @@ TEST_F (Q_216Test, SoftClipSettledAtZeroDriveIsTheIdentityEvenWhenSkipped)
     EXPECT_TRUE (std::isnan (static_cast<double> (1.0f) * nan + unit.softClip (static_cast<float> (0.0 * nan))));
     EXPECT_TRUE (std::isnan (run (unit, nan)));
 }
+
+TEST_F (Q_216Test, DrivesPerSampleMatchSettingEachDriveBeforeItsSample)
+{
+    // Drives that change every sample (as the gain reduction moves them), runs of zero
+    // drive, amounts outside 0 .. 1 and samples that are not finite; for an unprepared
+    // unit (whose drive jumps), a prepared one (whose drive glides) and channel 2.
+    std::vector<double> input;
+    std::vector<float> amounts;
+    for (int i = 0; i < 1500; ++i)
+    {
+        input.push_back (1.1 * std::sin (0.031 * i) + 0.2 * std::sin (0.0007 * i));
+        const float wave = static_cast<float> (std::sin (0.002 * i));
+        // Mostly zero in the first part of every 300 samples, with a few tiny amounts
+        // on either side of the smallest drive.
+        const float small = i % 13 == 0 ? 0.00005f : i % 17 == 0 ? 0.0005f : 0.0f;
+        amounts.push_back (i % 300 < 120 ? small : 0.3f * wave * wave);
+    }
+    amounts[400] = 1.5f;
+    amounts[401] = -0.2f;
+    amounts[402] = std::nanf ("");
+    input[17] = -0.0;
+    input[1490] = std::numeric_limits<double>::infinity();
+    input[1495] = std::numeric_limits<double>::quiet_NaN();
+
+    for (int mode : { 0, 1 })
+        for (bool prepared : { false, true })
+            for (int channel : { 0, 1, 2 })
+            {
+                Q_216 bySample (host), byRun (host);
+                for (auto* unit : { &bySample, &byRun })
+                {
+                    unit->setMode (mode);
+                    if (prepared)
+                        unit->prepare ({ 48000.0, 512, 2 });
+                }
+
+                auto a = input, b = input;
+                int start = 0;
+                for (int length : { 3, 512, 700, 285 })
+                {
+                    for (int i = start; i < start + length; ++i)
+                    {
+                        bySample.setDrive (amounts[static_cast<size_t> (i)]);
+                        bySample.processSample (a[static_cast<size_t> (i)], channel);
+                    }
+                    byRun.processWithDrives (b.data() + start, amounts.data() + start, length, channel);
+                    start += length;
+                }
+
+                EXPECT_EQ (byRun.getDrive(), bySample.getDrive());
+                EXPECT_EQ (byRun.getCurrentDrive (0), bySample.getCurrentDrive (0));
+                const auto same = [] (double x, double y) { return x == y || (std::isnan (x) && std::isnan (y)); };
+                EXPECT_TRUE (
+                    same (byRun.getDcBlocker (channel).getState(), bySample.getDcBlocker (channel).getState()));
+                for (size_t i = 0; i < a.size(); ++i)
+                {
+                    ASSERT_TRUE (same (a[i], b[i])) << "mode " << mode << " prepared " << prepared << " channel "
+                                                    << channel << " sample " << i << ": " << a[i] << " vs " << b[i];
+                }
+            }
+}
