@@ -285,13 +285,13 @@ template <typename Drives> void Q_216::nestedSineRun (double* x, Drives drives, 
         const Floats4 u = toFloat (lowHalf (df) * low, highHalf (df) * high);
         // The curve of +-0 is its value for silence (a zero drive gives +-0).
         const Floats4 y = allZero (u) ? Floats4 { silence, silence, silence, silence } : nestedSineRaw (u);
-        Floats4 w;
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto yk = static_cast<double> (y[k]);
-            z = b * yk + a * z;
-            w[k] = static_cast<float> (yk - z);
-        }
+        const Doubles2 yLow = lowHalf (y), yHigh = highHalf (y);
+        const Doubles2 inLow = b * yLow, inHigh = b * yHigh;
+        const double z0 = inLow[0] + a * z;
+        const double z1 = inLow[1] + a * z0;
+        const double z2 = inHigh[0] + a * z1;
+        z = inHigh[1] + a * z2;
+        const Floats4 w = toFloat (yLow - Doubles2 { z0, z1 }, yHigh - Doubles2 { z2, z });
         const Floats4 out = w * nestedSineGain;
         const Floats4 dry = 1.0f - df;
         store (x + i, lowHalf (dry) * low + lowHalf (out));
