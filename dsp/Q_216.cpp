@@ -158,14 +158,23 @@ float nestedSineRaw (float u) noexcept
     return s * s + s - 0.1f;
 }
 
-Floats4 nestedSineRaw (Floats4 u) noexcept
+// The same on groups of four values, in place. The groups go side by side step by
+// step: each group is a long chain of dependent steps, and the others fill its waits.
+template <size_t groups> void nestedSineRaw (Floats4 (&u)[groups]) noexcept
 {
-    Floats4 s = sine (u);
-    Floats4 y = s * s * s * s * s * s * s * s + s - 0.1f;
-    s = sine (y);
-    y = s * s * s * s + s - 0.1f;
-    s = sine (y);
-    return s * s + s - 0.1f;
+    Floats4 s[groups];
+    for (size_t g = 0; g < groups; ++g)
+        s[g] = sine (u[g]);
+    for (size_t g = 0; g < groups; ++g)
+        u[g] = s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
+    for (size_t g = 0; g < groups; ++g)
+        s[g] = sine (u[g]);
+    for (size_t g = 0; g < groups; ++g)
+        u[g] = s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
+    for (size_t g = 0; g < groups; ++g)
+        s[g] = sine (u[g]);
+    for (size_t g = 0; g < groups; ++g)
+        u[g] = s[g] * s[g] + s[g] - 0.1f;
 }
 
 // The curve's value for silence: the blockers start there, so silence comes out silent.
@@ -175,21 +184,25 @@ double nestedSineOfZero() noexcept
     return static_cast<double> (value);
 }
 
-// Q_216::softClip on four values, before its gain. Limiting in single precision is
-// the same as limiting the value in double precision and rounding back.
-Floats4 softClipCurve (Floats4 u) noexcept
+// Q_216::softClip before its gain on groups of four values, in place, the groups side
+// by side (as in nestedSineRaw). Limiting in single precision is the same as limiting
+// the value in double precision and rounding back.
+template <size_t groups> void softClipCurve (Floats4 (&t)[groups]) noexcept
 {
     const Floats4 minusOne = { -1.0f, -1.0f, -1.0f, -1.0f }, one = { 1.0f, 1.0f, 1.0f, 1.0f };
-    Floats4 t = u > minusOne ? u : minusOne; // std::max (-1, u): NaN gives -1
-    t = t < one ? t : one;
-    for (int pass = 0; pass < 3; ++pass)
+    for (auto& v : t)
     {
-        const Floats4 squared = t * t;
-        // t * 3 and its half are exact in double precision: this is t * 3.0 * 0.5.
-        t = toFloat ((1.0 - lowHalf (squared) / 3.0) * (lowHalf (t) * 1.5),
-                     (1.0 - highHalf (squared) / 3.0) * (highHalf (t) * 1.5));
+        v = v > minusOne ? v : minusOne; // std::max (-1, u): NaN gives -1
+        v = v < one ? v : one;
     }
-    return t;
+    for (int pass = 0; pass < 3; ++pass)
+        for (auto& v : t)
+        {
+            const Floats4 squared = v * v;
+            // t * 3 and its half are exact in double precision: this is t * 3.0 * 0.5.
+            v = toFloat ((1.0 - lowHalf (squared) / 3.0) * (lowHalf (v) * 1.5),
+                         (1.0 - highHalf (squared) / 3.0) * (highHalf (v) * 1.5));
+        }
 }
 
 // The drives of a run: one settled drive, or the drive setDrive stores for each amount.
@@ -213,6 +226,102 @@ struct DrivePerSample
         return a > 0.0001f ? belowOne : zero;
     }
 };
+
+// The soft clip on the samples x[i] to x[i + 4 groups - 1], in place. At drive 0 the
+// soft clip is the identity (see Q_216::isIdentityWhileSettled): such groups are skipped.
+template <size_t groups, typename Drives> void softClipGroups (double* x, const Drives& drives, int i) noexcept
+{
+    Floats4 df[groups], y[groups];
+    Doubles2 low[groups], high[groups];
+    bool identity = true;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        df[g] = drives.group (i + 4 * static_cast<int> (g));
+        identity = identity && allZero (df[g]);
+    }
+    if (identity)
+        return;
+
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const int at = i + 4 * static_cast<int> (g);
+        low[g] = load (x + at);
+        high[g] = load (x + at + 2);
+        y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
+    }
+    softClipCurve (y);
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const Floats4 out = y[g] * Q_216::softClipGain;
+        const Floats4 dry = 1.0f - df[g];
+        const int at = i + 4 * static_cast<int> (g);
+        store (x + at, lowHalf (dry) * low[g] + lowHalf (out));
+        store (x + at + 2, highHalf (dry) * high[g] + highHalf (out));
+    }
+}
+
+// A channel's DC blocker during a run: OnePoleLP::tick's recursion y = (1 - a) x + a y,
+// with b = 1 - a, on the curve's values.
+struct BlockerRun
+{
+    double a, b, z;
+};
+
+// The nested curve on the samples x[i] to x[i + 4 groups - 1], in place.
+template <size_t groups, typename Drives>
+void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) noexcept
+{
+    Floats4 df[groups], y[groups];
+    Doubles2 low[groups], high[groups];
+    bool silent = true;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const int at = i + 4 * static_cast<int> (g);
+        df[g] = drives.group (at);
+        low[g] = load (x + at);
+        high[g] = load (x + at + 2);
+        y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
+        silent = silent && allZero (y[g]);
+    }
+    // The curve of +-0 is its value for silence (a zero drive gives +-0).
+    if (silent)
+    {
+        const auto silence = static_cast<float> (nestedSineOfZero());
+        for (auto& v : y)
+            v = Floats4 { silence, silence, silence, silence };
+    }
+    else
+    {
+        nestedSineRaw (y);
+    }
+
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const Doubles2 yLow = lowHalf (y[g]), yHigh = highHalf (y[g]);
+        const Doubles2 inLow = run.b * yLow, inHigh = run.b * yHigh;
+        const double z0 = inLow[0] + run.a * run.z;
+        const double z1 = inLow[1] + run.a * z0;
+        const double z2 = inHigh[0] + run.a * z1;
+        run.z = inHigh[1] + run.a * z2;
+        const Floats4 out =
+            toFloat (yLow - Doubles2 { z0, z1 }, yHigh - Doubles2 { z2, run.z }) * Q_216::nestedSineGain;
+        const Floats4 dry = 1.0f - df[g];
+        const int at = i + 4 * static_cast<int> (g);
+        store (x + at, lowHalf (dry) * low[g] + lowHalf (out));
+        store (x + at + 2, highHalf (dry) * high[g] + highHalf (out));
+    }
+}
+
+// The same on the one sample x[i].
+template <typename Drives> void nestedSineSample (double* x, const Drives& drives, int i, BlockerRun& run) noexcept
+{
+    const float df = drives.at (i);
+    const auto u = static_cast<float> (static_cast<double> (df) * x[i]);
+    const auto y = static_cast<double> (u == 0.0f ? static_cast<float> (nestedSineOfZero()) : nestedSineRaw (u));
+    run.z = run.b * y + run.a * run.z;
+    const auto w = static_cast<float> (y - run.z);
+    x[i] = static_cast<double> (1.0f - df) * x[i] + static_cast<double> (w * Q_216::nestedSineGain);
+}
 } // namespace
 
 const float Q_216::softClipGain = std::pow (10.0f, -0.2f);
@@ -322,18 +431,10 @@ void Q_216::processWithDrives (double* samples, const float* amounts, int numSam
 template <typename Drives> void Q_216::softClipRun (double* x, Drives drives, int n) const noexcept
 {
     int i = 0;
+    for (; i + 16 <= n; i += 16)
+        softClipGroups<4> (x, drives, i);
     for (; i + 4 <= n; i += 4)
-    {
-        const Floats4 df = drives.group (i);
-        // At drive 0 the soft clip is the identity (see isIdentityWhileSettled).
-        if (allZero (df))
-            continue;
-        const Doubles2 low = load (x + i), high = load (x + i + 2);
-        const Floats4 y = softClipCurve (toFloat (lowHalf (df) * low, highHalf (df) * high)) * softClipGain;
-        const Floats4 dry = 1.0f - df;
-        store (x + i, lowHalf (dry) * low + lowHalf (y));
-        store (x + i + 2, highHalf (dry) * high + highHalf (y));
-    }
+        softClipGroups<1> (x, drives, i);
     for (; i < n; ++i)
     {
         const float df = drives.at (i);
@@ -343,43 +444,16 @@ template <typename Drives> void Q_216::softClipRun (double* x, Drives drives, in
 
 template <typename Drives> void Q_216::nestedSineRun (double* x, Drives drives, int n, int channel) noexcept
 {
-    // The blocker runs sample by sample on the curve's values, as OnePoleLP::tick does.
     auto& blocker = channel == 0 ? dcBlockerLeft : dcBlockerRight;
-    const double a = blocker.getCoefficient();
-    const double b = 1.0 - a;
-    double z = blocker.getState();
-    const auto silence = static_cast<float> (nestedSineOfZero());
-
+    BlockerRun run { blocker.getCoefficient(), 1.0 - blocker.getCoefficient(), blocker.getState() };
     int i = 0;
+    for (; i + 16 <= n; i += 16)
+        nestedSineGroups<4> (x, drives, i, run);
     for (; i + 4 <= n; i += 4)
-    {
-        const Floats4 df = drives.group (i);
-        const Doubles2 low = load (x + i), high = load (x + i + 2);
-        const Floats4 u = toFloat (lowHalf (df) * low, highHalf (df) * high);
-        // The curve of +-0 is its value for silence (a zero drive gives +-0).
-        const Floats4 y = allZero (u) ? Floats4 { silence, silence, silence, silence } : nestedSineRaw (u);
-        const Doubles2 yLow = lowHalf (y), yHigh = highHalf (y);
-        const Doubles2 inLow = b * yLow, inHigh = b * yHigh;
-        const double z0 = inLow[0] + a * z;
-        const double z1 = inLow[1] + a * z0;
-        const double z2 = inHigh[0] + a * z1;
-        z = inHigh[1] + a * z2;
-        const Floats4 w = toFloat (yLow - Doubles2 { z0, z1 }, yHigh - Doubles2 { z2, z });
-        const Floats4 out = w * nestedSineGain;
-        const Floats4 dry = 1.0f - df;
-        store (x + i, lowHalf (dry) * low + lowHalf (out));
-        store (x + i + 2, highHalf (dry) * high + highHalf (out));
-    }
+        nestedSineGroups<1> (x, drives, i, run);
     for (; i < n; ++i)
-    {
-        const float df = drives.at (i);
-        const auto u = static_cast<float> (static_cast<double> (df) * x[i]);
-        const auto yk = static_cast<double> (u == 0.0f ? silence : nestedSineRaw (u));
-        z = b * yk + a * z;
-        const auto w = static_cast<float> (yk - z);
-        x[i] = static_cast<double> (1.0f - df) * x[i] + static_cast<double> (w * nestedSineGain);
-    }
-    blocker.setState (z);
+        nestedSineSample (x, drives, i, run);
+    blocker.setState (run.z);
 }
 
 double Q_216::nestedSine (float u, int channel) noexcept
