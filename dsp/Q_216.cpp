@@ -287,6 +287,22 @@ void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) 
     if (silent)
     {
         const auto silence = static_cast<float> (nestedSineOfZero());
+        const auto held = static_cast<double> (silence);
+        // A blocker that has settled on the constant input stays where it is: every
+        // sample of the groups gets the same curve output.
+        if (run.b * held + run.a * run.z == run.z)
+        {
+            const auto w = static_cast<float> (held - run.z) * Q_216::nestedSineGain;
+            const Doubles2 out = { static_cast<double> (w), static_cast<double> (w) };
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const Floats4 dry = 1.0f - df[g];
+                const int at = i + 4 * static_cast<int> (g);
+                store (x + at, lowHalf (dry) * low[g] + out);
+                store (x + at + 2, highHalf (dry) * high[g] + out);
+            }
+            return;
+        }
         for (auto& v : y)
             v = Floats4 { silence, silence, silence, silence };
     }
