@@ -770,9 +770,16 @@ void SaturationEngine::processDynamics (int n) noexcept
         // whole channel, one unit after the other (each keeps its state per channel).
         for (int i = 0; i < n; ++i)
         {
-            // Below the threshold the gain is exactly 1, whose logarithm is exactly 0.
+            // Below the threshold the gain is exactly 1: no reduction, and the jitter
+            // (drawn all the same) scales +-0 to +-0, which the units take as drive 0.
             const float g = gains[i];
-            const float gainDb = g == 1.0f ? 0.0f : g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
+            if (g == 1.0f)
+            {
+                random.nextFloat();
+                softDrive[i] = sineDrive[i] = 0.0f;
+                continue;
+            }
+            const float gainDb = g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
             const float reduction = -gainDb;
             const float a = std::min (0.75f * reduction, 30.0f);
             const float b = std::min (1.25f * reduction, 50.0f);
