@@ -128,17 +128,17 @@ __attribute__ ((target ("avx2,fma"))) Floats4 librarySineWithFma (Floats4 xf) no
     return reinterpret_cast<Floats4> (_mm_blendv_ps (result, reinterpret_cast<__m128> (xf), tiny));
 }
 
-bool hasFmaSine() noexcept
+bool hasFma() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
-const bool fmaSine = hasFmaSine();
+const bool fmaAvailable = hasFma();
 
 Floats4 sine (Floats4 x) noexcept
 {
-    return fmaSine ? librarySineWithFma (x) : librarySineLaneByLane (x);
+    return fmaAvailable ? librarySineWithFma (x) : librarySineLaneByLane (x);
 }
 #else
 Floats4 sine (Floats4 x) noexcept
@@ -205,6 +205,46 @@ template <size_t groups> void softClipCurve (Floats4 (&t)[groups]) noexcept
         }
 }
 
+#if defined(__x86_64__)
+// The same on four groups with FMA. The division by 3 becomes a product and one FMA
+// correction step, which gives the correctly rounded quotient for the square of every
+// float in [-1, 1] (checked for all of them); everything else is the same operations.
+__attribute__ ((target ("avx2,fma"))) void softClipCurveWithFma (Floats4 (&t)[4]) noexcept
+{
+    const __m128 minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
+    const __m256d third = _mm256_set1_pd (1.0 / 3.0), three = _mm256_set1_pd (3.0);
+    const __m256d unit = _mm256_set1_pd (1.0), oneAndAHalf = _mm256_set1_pd (1.5);
+    __m128 v[4];
+    for (size_t g = 0; g < 4; ++g)
+        v[g] = _mm_min_ps (_mm_max_ps (reinterpret_cast<__m128> (t[g]), minusOne), one); // max: NaN gives -1
+    for (int pass = 0; pass < 3; ++pass)
+        for (auto& w : v)
+        {
+            const __m256d squared = _mm256_cvtps_pd (_mm_mul_ps (w, w));
+            const __m256d estimate = _mm256_mul_pd (squared, third);
+            const __m256d remainder = _mm256_fnmadd_pd (three, estimate, squared);
+            const __m256d quotient = _mm256_fmadd_pd (remainder, third, estimate);
+            const __m256d scaled = _mm256_mul_pd (_mm256_cvtps_pd (w), oneAndAHalf);
+            w = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_sub_pd (unit, quotient), scaled));
+        }
+    for (size_t g = 0; g < 4; ++g)
+        t[g] = reinterpret_cast<Floats4> (v[g]);
+}
+#endif
+
+template <size_t groups> void softClipCurveFast (Floats4 (&t)[groups]) noexcept
+{
+#if defined(__x86_64__)
+    if constexpr (groups == 4)
+        if (fmaAvailable)
+        {
+            softClipCurveWithFma (t);
+            return;
+        }
+#endif
+    softClipCurve (t);
+}
+
 // The drives of a run: one settled drive, or the drive setDrive stores for each amount.
 struct SettledDrive
 {
@@ -249,7 +289,7 @@ template <size_t groups, typename Drives> void softClipGroups (double* x, const 
         high[g] = load (x + at + 2);
         y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
     }
-    softClipCurve (y);
+    softClipCurveFast (y);
     for (size_t g = 0; g < groups; ++g)
     {
         const Floats4 out = y[g] * Q_216::softClipGain;

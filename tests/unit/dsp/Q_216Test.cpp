@@ -358,11 +358,12 @@ TEST_F (Q_216Test, DrivesPerSampleMatchSettingEachDriveBeforeItsSample)
             }
 }
 
-TEST_F (Q_216Test, NestedCurveRunMatchesSampleBySampleOverAWideRange)
+TEST_F (Q_216Test, CurveRunsMatchSampleBySampleOverAWideRange)
 {
-    // At full drive the curve's first sine gets the sample itself: magnitudes from
-    // 1e-45 to 1e6 (tiny arguments, many quadrants, beyond the fast reduction) and
-    // zeros, through the run four and sixteen at a time and sample by sample.
+    // At full drive each curve gets the sample itself: magnitudes from 1e-45 to 1e6
+    // (for the nested sine's first sine tiny arguments, many quadrants and beyond the
+    // fast reduction; for the soft clip every scale below its limit) and zeros,
+    // through the run four and sixteen at a time and sample by sample.
     std::vector<double> input;
     for (int i = 0; i < 20000; ++i)
     {
@@ -372,19 +373,22 @@ TEST_F (Q_216Test, NestedCurveRunMatchesSampleBySampleOverAWideRange)
     for (int i = 0; i < 20000; i += 101)
         input[static_cast<size_t> (i)] = i % 202 == 0 ? 0.0 : -0.0;
 
-    Q_216 bySample (host), byRun (host);
-    for (auto* unit : { &bySample, &byRun })
+    for (int mode : { 0, 1 })
     {
-        unit->setMode (1);
-        unit->setDrive (1.0f);
-    }
-    auto a = input, b = input;
-    for (auto& x : a)
-        bySample.processSample (x, 1);
-    byRun.process (b.data(), static_cast<int> (b.size()) - 3, 1);
-    for (size_t i = b.size() - 3; i < b.size(); ++i)
-        byRun.processSample (b[i], 1);
+        Q_216 bySample (host), byRun (host);
+        for (auto* unit : { &bySample, &byRun })
+        {
+            unit->setMode (mode);
+            unit->setDrive (1.0f);
+        }
+        auto a = input, b = input;
+        for (auto& x : a)
+            bySample.processSample (x, 1);
+        byRun.process (b.data(), static_cast<int> (b.size()) - 3, 1);
+        for (size_t i = b.size() - 3; i < b.size(); ++i)
+            byRun.processSample (b[i], 1);
 
-    for (size_t i = 0; i < a.size(); ++i)
-        ASSERT_EQ (a[i], b[i]) << "sample " << i << " of " << input[i];
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ (a[i], b[i]) << "mode " << mode << " sample " << i << " of " << input[i];
+    }
 }
