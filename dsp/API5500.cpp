@@ -1,5 +1,7 @@
 #include "dsp/API5500.h"
 
+#include "dsp/stk/LanePair.h"
+
 #include <cmath>
 
 template <typename SampleType>
@@ -87,6 +89,85 @@ template <typename SampleType> SampleType API5500<SampleType>::processSample (in
     return tick (static_cast<size_t> (channel), x, k, G, dryGain.load(), type.load());
 }
 
+namespace
+{
+// tick's section output for one sample of both channels, the same expressions lane by lane.
+template <int sectionType>
+stk::LanePair sectionOutput (stk::LanePair d, stk::LanePair hp, stk::LanePair bp, stk::LanePair lp, double G,
+                             double r) noexcept
+{
+    if constexpr (sectionType == 0)
+        return G * lp;
+    else if constexpr (sectionType == 1)
+        return G * hp;
+    else if constexpr (sectionType == 2)
+        return d + G * lp * r;
+    else if constexpr (sectionType == 3)
+        return d + G * hp * r;
+    else if constexpr (sectionType == 4)
+        return G * bp;
+    else
+        return G >= 0.0 ? d + G * bp * r : d + G * bp * r / 3.0;
+}
+} // namespace
+
+template <typename SampleType>
+template <int sectionType, typename NextGain>
+void API5500<SampleType>::runStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, double dry,
+                                     NextGain&& nextGain) noexcept
+{
+    // tick on both channels at once, the two states in the lanes of locals.
+    using stk::LanePair;
+    const LanePair kg = stk::splat<LanePair> (k.g), kgPlusR = stk::splat<LanePair> (k.g + k.R),
+                   kh = stk::splat<LanePair> (k.h);
+    LanePair a { s1[0], s1[1] }, b { s2[0], s2[1] };
+    for (int i = 0; i < n; ++i)
+    {
+        const double G = nextGain();
+        const LanePair in { left[i], right[i] };
+        const LanePair hp = (in - kgPlusR * a - b) * kh;
+        const LanePair bp = hp * kg + a;
+        a = bp + hp * kg;
+        const LanePair lp = bp * kg + b;
+        b = lp + bp * kg;
+        const LanePair y = sectionOutput<sectionType> (in * dry, hp, bp, lp, G, k.R);
+        left[i] = y[0];
+        right[i] = y[1];
+    }
+    s1[0] = a[0];
+    s1[1] = a[1];
+    s2[0] = b[0];
+    s2[1] = b[1];
+}
+
+template <typename SampleType>
+template <int sectionType>
+void API5500<SampleType>::processStereo (SampleType* left, SampleType* right, int n, const Coefficients& k,
+                                         bool followRamp, double fixedGain, double dry) noexcept
+{
+    const auto constant = [] (double G) { return [G] { return G; }; };
+    if (!gain.isSmoothing())
+    {
+        // A ramp at its target stays there, step or not: one gain for the block.
+        runStereo<sectionType> (left, right, n, k, dry, constant (followRamp ? gain.getCurrentValue() : fixedGain));
+    }
+    else if (followRamp)
+    {
+        runStereo<sectionType> (left, right, n, k, dry,
+                                [this]
+                                {
+                                    gain.skip (stepsPerFrame);
+                                    return gain.getCurrentValue();
+                                });
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            gain.skip (stepsPerFrame);
+        runStereo<sectionType> (left, right, n, k, dry, constant (fixedGain));
+    }
+}
+
 template <typename SampleType> void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -106,12 +187,29 @@ template <typename SampleType> void API5500<SampleType>::processBlock (juce::Aud
     const int channels = juce::jmin (buffer.getNumChannels(), static_cast<int> (s1.size()));
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < n; ++i)
+    if (channels == 2)
     {
-        gain.skip (stepsPerFrame);
-        const double G = followRamp ? gain.getCurrentValue() : fixedGain;
-        for (int c = 0; c < channels; ++c)
-            data[c][i] = tick (static_cast<size_t> (c), data[c][i], k, G, dry, sectionType);
+        auto* const l = data[0];
+        auto* const r = data[1];
+        switch (sectionType)
+        {
+        case lowPass: processStereo<lowPass> (l, r, n, k, followRamp, fixedGain, dry); break;
+        case highPass: processStereo<highPass> (l, r, n, k, followRamp, fixedGain, dry); break;
+        case lowShelf: processStereo<lowShelf> (l, r, n, k, followRamp, fixedGain, dry); break;
+        case highShelf: processStereo<highShelf> (l, r, n, k, followRamp, fixedGain, dry); break;
+        case bandPass: processStereo<bandPass> (l, r, n, k, followRamp, fixedGain, dry); break;
+        default: processStereo<peak> (l, r, n, k, followRamp, fixedGain, dry); break;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            gain.skip (stepsPerFrame);
+            const double G = followRamp ? gain.getCurrentValue() : fixedGain;
+            for (int c = 0; c < channels; ++c)
+                data[c][i] = tick (static_cast<size_t> (c), data[c][i], k, G, dry, sectionType);
+        }
     }
 
     const auto threshold = static_cast<SampleType> (1.0e-8f);

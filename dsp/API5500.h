@@ -83,6 +83,14 @@ private:
 
     SampleType tick (size_t channel, SampleType x, const Coefficients& k, double G, double dry,
                      int sectionType) noexcept;
+    // processBlock for two channels of doubles: both channels in one pass, the section
+    // type fixed, the gain one value while no ramp moves.
+    template <int sectionType>
+    void processStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, bool followRamp,
+                        double fixedGain, double dry) noexcept;
+    template <int sectionType, typename NextGain>
+    void runStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, double dry,
+                    NextGain&& nextGain) noexcept;
 
     std::atomic<double> g { 0.0 }, h { 0.0 }, R { juce::MathConstants<double>::sqrt2 };
     std::vector<SampleType> s1, s2;
