@@ -1,5 +1,9 @@
 #include "dsp/KneeCompressor.h"
 
+#include "dsp/stk/LanePair.h"
+
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -91,4 +95,96 @@ std::array<double, 2> KneeCompressor::sumGainsDb (KneeCompressor& first, const d
     first.detector.setState (firstState);
     second.detector.setState (secondState);
     return sums;
+}
+
+namespace
+{
+// Lane by lane: a where the mask is set, else b.
+stk::LanePair select (stk::LanePairMask mask, stk::LanePair a, stk::LanePair b) noexcept
+{
+    return reinterpret_cast<stk::LanePair> ((mask & reinterpret_cast<stk::LanePairMask> (a)) |
+                                            (~mask & reinterpret_cast<stk::LanePairMask> (b)));
+}
+} // namespace
+
+template <size_t numPairs>
+void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
+                                        double* sums, int numSamples) noexcept
+{
+    // Each pair's two detectors share an SSE2 register, one per lane: LevelDetector::follow
+    // lane by lane (the squares and magnitudes both formed, each lane taking its own), the
+    // followed value kept unrounded for the gain and rounded to single precision as the
+    // state, exactly as follow does.
+    using stk::LanePair;
+    using stk::LanePairMask;
+    LanePair attack[numPairs], release[numPairs], unityBelow[numPairs], state[numPairs];
+    LanePairMask rms[numPairs];
+    for (size_t p = 0; p < numPairs; ++p)
+    {
+        const auto& a = *compressors[2 * p];
+        const auto& b = *compressors[2 * p + 1];
+        attack[p] = LanePair { a.detector.getAttackCoefficient(), b.detector.getAttackCoefficient() };
+        release[p] = LanePair { a.detector.getReleaseCoefficient(), b.detector.getReleaseCoefficient() };
+        unityBelow[p] = LanePair { a.unityGainBound(), b.unityGainBound() };
+        state[p] =
+            LanePair { static_cast<double> (a.detector.getState()), static_cast<double> (b.detector.getState()) };
+        rms[p] = LanePairMask { a.detector.getLevelType() == LevelDetector::rms ? -1 : 0,
+                                b.detector.getLevelType() == LevelDetector::rms ? -1 : 0 };
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+#pragma GCC unroll 5
+        for (size_t p = 0; p < numPairs; ++p)
+        {
+            const LanePair x { sideChains[2 * p][i], sideChains[2 * p + 1][i] };
+            const LanePair in = select (rms[p], x * x, stk::abs (x));
+            const LanePair k = select (in > state[p], attack[p], release[p]);
+            const LanePair y = (state[p] - in) * k + in;
+            state[p] = stk::toDouble (stk::toFloat (y));
+
+            // A sample whose gain is 1 adds exactly 0 dB, which leaves the sum as it is.
+            const int above = _mm_movemask_pd (reinterpret_cast<__m128d> (y < unityBelow[p])) ^ 3;
+            if (above != 0)
+            {
+                for (size_t lane = 0; lane < 2; ++lane)
+                    if ((above >> lane) & 1)
+                    {
+                        const auto& c = *compressors[2 * p + lane];
+                        sums[2 * p + lane] += gainToDb (c.gainForLevel (c.detector.levelOf (y[lane])));
+                    }
+            }
+        }
+    }
+
+    for (size_t p = 0; p < numPairs; ++p)
+    {
+        compressors[2 * p]->detector.setState (static_cast<float> (state[p][0]));
+        compressors[2 * p + 1]->detector.setState (static_cast<float> (state[p][1]));
+    }
+}
+
+void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
+                                        double* sums, int numPairs, int numSamples) noexcept
+{
+    for (int c = 0; c < 2 * numPairs; ++c)
+        sums[c] = 0.0;
+
+    // Up to five pairs per pass (the equaliser's bands), each pass with its states in registers.
+    while (numPairs > 0)
+    {
+        const int pairs = std::min (numPairs, 5);
+        switch (pairs)
+        {
+        case 1: sumGainsDbOfPairs<1> (compressors, sideChains, sums, numSamples); break;
+        case 2: sumGainsDbOfPairs<2> (compressors, sideChains, sums, numSamples); break;
+        case 3: sumGainsDbOfPairs<3> (compressors, sideChains, sums, numSamples); break;
+        case 4: sumGainsDbOfPairs<4> (compressors, sideChains, sums, numSamples); break;
+        default: sumGainsDbOfPairs<5> (compressors, sideChains, sums, numSamples); break;
+        }
+        compressors += 2 * pairs;
+        sideChains += 2 * pairs;
+        sums += 2 * pairs;
+        numPairs -= pairs;
+    }
 }

@@ -30,6 +30,13 @@ public:
     static std::array<double, 2> sumGainsDb (KneeCompressor& first, const double* firstSideChain,
                                              KneeCompressor& second, const double* secondSideChain,
                                              int numSamples) noexcept;
+    // The two-compressor sumGainsDb of several pairs in one loop: pair p is
+    // compressors[2p] on sideChains[2p] and compressors[2p + 1] on sideChains[2p + 1],
+    // and sums[2p], sums[2p + 1] receive its sums. Each compressor's sum is the one
+    // sumGainsDb gives; with many detectors' chains of dependent steps side by side
+    // the loop runs at the rate of its arithmetic rather than of one chain.
+    static void sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains, double* sums,
+                                   int numPairs, int numSamples) noexcept;
 
     // 20 log10 (g), at least -100 dB; -100 dB for a gain of 0 or less.
     static double gainToDb (double g) noexcept { return g > 0.0 ? std::max (20.0 * std::log10 (g), -100.0) : -100.0; }
@@ -50,6 +57,10 @@ private:
     double gainForLevel (double level) const noexcept;
     // A followed value (before the square root) below which the gain is surely 1.
     double unityGainBound() const noexcept;
+
+    template <size_t numPairs>
+    static void sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains, double* sums,
+                                   int numSamples) noexcept;
 
     LevelDetector detector;
 };

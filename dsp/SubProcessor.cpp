@@ -108,25 +108,70 @@ void SubProcessor::process (juce::AudioBuffer<double>& buffer,
 void SubProcessor::analyse (const juce::AudioBuffer<double>& buffer,
                             const juce::AudioBuffer<double>& sideChainSource) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
+    takeSideChain (sideChainSource);
+    finishAnalysis (buffer, sumGainsDb (buffer.getNumChannels()));
+}
 
+void SubProcessor::analyseBands (SubProcessor* bands, int count, const juce::AudioBuffer<double>& buffer,
+                                 const juce::AudioBuffer<double>& sideChainSource) noexcept
+{
+    jassert (count <= maximumBands);
+    if (buffer.getNumChannels() != 2 || sideChainSource.getNumChannels() != 2 || count > maximumBands)
+    {
+        for (int b = 0; b < count; ++b)
+            bands[b].analyse (buffer, sideChainSource);
+        return;
+    }
+
+    KneeCompressor* compressors[2 * maximumBands];
+    const double* sideChains[2 * maximumBands];
+    double sums[2 * maximumBands];
+    for (int b = 0; b < count; ++b)
+    {
+        auto& band = bands[b];
+        band.takeSideChain (sideChainSource);
+        for (int c = 0; c < 2; ++c)
+        {
+            compressors[2 * b + c] = &band.compressor[static_cast<size_t> (c)];
+            sideChains[2 * b + c] = band.sideChain.getReadPointer (c);
+        }
+    }
+
+    KneeCompressor::sumGainsDbOfPairs (compressors, sideChains, sums, count, sideChainSource.getNumSamples());
+
+    for (int b = 0; b < count; ++b)
+        bands[b].finishAnalysis (buffer, { sums[2 * b], sums[2 * b + 1] });
+}
+
+void SubProcessor::takeSideChain (const juce::AudioBuffer<double>& sideChainSource) noexcept
+{
     // A block larger than announced would make the copy allocate; hosts are split upstream.
     jassert (sideChainSource.getNumChannels() <= sideChain.getNumChannels() &&
              sideChainSource.getNumSamples() <= sideChain.getNumSamples());
-    jassert (sideChainSource.getNumSamples() == numSamples);
     sideChain.makeCopyOf (sideChainSource, true);
 
     StereoFilter::processSeries ({ &sideChainLowPass, &sideChainHighPass }, sideChain);
+}
 
-    // Per-sample gain of each channel's compressor, averaged over the block with the
-    // previous average as one extra term.
+std::array<double, 2> SubProcessor::sumGainsDb (int numChannels) noexcept
+{
+    // Per-sample gain of each channel's compressor, summed over the block.
+    const int numSamples = sideChain.getNumSamples();
     std::array<double, 2> sum { 0.0, 0.0 };
     if (numChannels == 2)
         sum = KneeCompressor::sumGainsDb (compressor[0], sideChain.getReadPointer (0), compressor[1],
                                           sideChain.getReadPointer (1), numSamples);
     else if (numChannels >= 1)
         sum[0] = compressor[0].sumGainsDb (sideChain.getReadPointer (0), numSamples);
+    return sum;
+}
+
+void SubProcessor::finishAnalysis (const juce::AudioBuffer<double>& buffer, const std::array<double, 2>& sum) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    jassert (sideChain.getNumSamples() == numSamples);
+
+    // The average over the block has the previous average as one extra term.
     for (size_t c = 0; c < 2; ++c)
         averageGainDb[c] = (sum[c] + averageGainDb[c]) / static_cast<double> (numSamples + 1);
 

@@ -51,12 +51,17 @@ public:
     void process (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& sideChainSource) noexcept;
     // The detector listens to the band's own input.
     void process (juce::AudioBuffer<double>& buffer) noexcept { process (buffer, buffer); }
-
     // process in two steps, for owners that run several bands' bells in one series: the detector
     // and the bell's gain for the block (the display reads buffer as the band's input), then the
     // bell (or the solo copy). Equal to process when nothing touches buffer in between.
     void analyse (const juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& sideChainSource) noexcept;
     void applyBell (juce::AudioBuffer<double>& buffer) noexcept;
+    // Audio thread: analyse (buffer, sideChainSource) of count bands in turn, with the
+    // bands' detectors run side by side over the block, which gives the same result.
+    static void analyseBands (SubProcessor* bands, int count, const juce::AudioBuffer<double>& buffer,
+                              const juce::AudioBuffer<double>& sideChainSource) noexcept;
+    // The most bands analyseBands runs side by side; more take the band-by-band path.
+    static constexpr int maximumBands = 8;
     bool isSoloed() const noexcept { return settings[solo].load() != 0.0f; }
     StereoFilter& getBell() noexcept { return bell; }
 
@@ -72,6 +77,12 @@ public:
     double getAverageGainDb (int channel) const noexcept { return averageGainDb[channel == 1 ? 1 : 0]; }
 
 private:
+    // The three steps of analyse: the filtered side-chain copy, the compressors' sums of
+    // gains in dB over it, and the rest (averages, display, bell gains).
+    void takeSideChain (const juce::AudioBuffer<double>& sideChainSource) noexcept;
+    std::array<double, 2> sumGainsDb (int numChannels) noexcept;
+    void finishAnalysis (const juce::AudioBuffer<double>& buffer, const std::array<double, 2>& sum) noexcept;
+
     void updateCompressors() noexcept;
     void updateDisplay (const juce::AudioBuffer<double>& buffer) noexcept;
     void updateBellGains() noexcept;

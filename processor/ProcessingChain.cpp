@@ -131,12 +131,10 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
             bellsInSeries = bellsInSeries && !band.isSoloed();
         if (bellsInSeries)
         {
+            SubProcessor::analyseBands (bands.data(), numBands, workBuffer, sideChainBuffer);
             StereoFilter* bells[numBands];
             for (size_t k = 0; k < bands.size(); ++k)
-            {
-                bands[k].analyse (workBuffer, sideChainBuffer);
                 bells[k] = &bands[k].getBell();
-            }
             StereoFilter::processSeries (bells, numBands, workBuffer);
         }
         else

@@ -472,3 +472,66 @@ TEST (SubProcessor, BandsAnalysedFirstWithTheirBellsInOneSeriesMatchBandsInTurn)
                 << block << " " << k;
     }
 }
+
+TEST (SubProcessor, BandsAnalysedSideBySideMatchBandsAnalysedInTurn)
+{
+    // Five bands of different settings (cut and boost, hard and soft knee, one inactive,
+    // one fast) on a side chain louder in one channel: analyseBands and the bells in turn
+    // give what processing the bands one after another gives, sample for sample.
+    const double fs = 48000.0;
+    constexpr int count = 5;
+    auto together = std::make_unique<std::array<SubProcessor, count>>();
+    auto inTurn = std::make_unique<std::array<SubProcessor, count>>();
+    for (auto* bands : { together.get(), inTurn.get() })
+        for (int b = 0; b < count; ++b)
+        {
+            auto& band = (*bands)[static_cast<size_t> (b)];
+            band.prepare ({ fs, 512, 2 });
+            setDynamics (band, -30.0f + 6.0f * static_cast<float> (b), 2.0f + static_cast<float> (b),
+                         b % 2 == 0 ? 0.0f : 12.0f, static_cast<float> (b % 2));
+            setBell (band, 200.0f * static_cast<float> (b + 1), 1.0f, b == 3 ? -6.0f : 3.0f);
+            if (b == 1)
+            {
+                band.setParameter (SubProcessor::attackMs, 1.0f);
+                band.setParameter (SubProcessor::releaseMs, 30.0f);
+            }
+            if (b == 4)
+                band.setParameter (SubProcessor::active, 0.0f);
+        }
+
+    juce::AudioBuffer<double> side (2, 512), a (2, 512), b (2, 512);
+    juce::Random random (7);
+    long n = 0;
+    for (int k = 0; k < 60; ++k)
+    {
+        for (int i = 0; i < 512; ++i, ++n)
+        {
+            const double swell = 0.5 + 0.5 * std::sin (2.0 * pi * 3.0 * static_cast<double> (n) / fs);
+            const double x = std::sin (2.0 * pi * 700.0 * static_cast<double> (n) / fs);
+            side.setSample (0, i, swell * x + 0.01 * random.nextDouble());
+            side.setSample (1, i, 0.1 * swell * x);
+            a.setSample (0, i, 0.3 * x);
+            a.setSample (1, i, -0.2 * x);
+        }
+        b.makeCopyOf (a);
+        SubProcessor::analyseBands (together->data(), count, a, side);
+        for (auto& band : *together)
+            band.applyBell (a);
+        for (auto& band : *inTurn)
+            band.process (b, side);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "block " << k << " channel " << c;
+        for (int band = 0; band < count; ++band)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ ((*together)[static_cast<size_t> (band)].getAverageGainDb (c),
+                           (*inTurn)[static_cast<size_t> (band)].getAverageGainDb (c))
+                    << "band " << band;
+        for (int band = 0; band < count; ++band)
+            ASSERT_EQ ((*together)[static_cast<size_t> (band)].getGainDisplayValue(),
+                       (*inTurn)[static_cast<size_t> (band)].getGainDisplayValue())
+                << "band " << band;
+    }
+    EXPECT_LT ((*together)[0].getAverageGainDb (0), -0.5) << "the side chain should drive the first band";
+}
