@@ -41,6 +41,5 @@ void BWLimiter::process (juce::AudioBuffer<double>& buffer) noexcept
     buffer.setNotClear();
     juce::dsp::AudioBlock<double> block (buffer);
     const juce::dsp::ProcessContextReplacing<double> context (block);
-    compressor.process (context);
-    limiter.process (context);
+    CompressorUnit::processSeries (compressor, limiter, context);
 }

@@ -1,6 +1,9 @@
 #include "dsp/CompressorUnit.h"
 
 #include "dsp/Jitter.h"
+#include "dsp/stk/LanePair.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,35 +70,11 @@ void CompressorUnit::process (const juce::dsp::ProcessContextReplacing<double>& 
     if (numSamples == 0)
         return;
 
-    const double exponent = ratioInverse - 1.0;
-    const auto gainFor = [this, exponent] (double e) noexcept
-    {
-        // Silence under a -200 dB threshold gives a base of 0: unity, not NaN.
-        const double g = e < thresholdGain ? 1.0 : std::pow (std::max (1.0, e * thresholdInverse), exponent);
-        return std::min (g, maximumGain);
-    };
-
-    // The channels' envelopes are independent, so a stereo block runs both in one loop
-    // (their dependent steps overlap in time) with the envelopes in locals; the gain
-    // member ends as the last sample of the last channel leaves it, as channel by channel.
     if (numChannels == 2 && detector.getNumChannels() >= 2)
     {
-        const double* inLeft = input.getChannelPointer (0);
-        const double* inRight = input.getChannelPointer (1);
-        double* outLeft = output.getChannelPointer (0);
-        double* outRight = output.getChannelPointer (1);
-        double left = detector.getEnvelope (0), right = detector.getEnvelope (1);
-        double g = 1.0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double l = inLeft[i], r = inRight[i];
-            outLeft[i] = gainFor (detector.follow (left, l)) * l;
-            g = gainFor (detector.follow (right, r));
-            outRight[i] = g * r;
-        }
-        detector.setEnvelope (0, left);
-        detector.setEnvelope (1, right);
-        gain = static_cast<float> (g);
+        CompressorUnit* const units[] = { this };
+        processStereo<1> (units, input.getChannelPointer (0), input.getChannelPointer (1), output.getChannelPointer (0),
+                          output.getChannelPointer (1), numSamples);
         return;
     }
 
@@ -108,11 +87,94 @@ void CompressorUnit::process (const juce::dsp::ProcessContextReplacing<double>& 
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = in[i];
-            g = gainFor (detector.processSample (c, x));
+            g = hardKneeGain (detector.processSample (c, x));
             out[i] = g * x;
         }
         gain = static_cast<float> (g);
     }
+}
+
+void CompressorUnit::processSeries (CompressorUnit& first, CompressorUnit& second,
+                                    const juce::dsp::ProcessContextReplacing<double>& context) noexcept
+{
+    auto& output = context.getOutputBlock();
+    const bool stereo = !context.isBypassed && output.getNumChannels() == 2 && first.detector.getNumChannels() >= 2 &&
+                        second.detector.getNumChannels() >= 2;
+    if (!stereo || output.getNumSamples() == 0)
+    {
+        first.process (context);
+        second.process (context);
+        return;
+    }
+
+    CompressorUnit* const units[] = { &first, &second };
+    const auto& input = context.getInputBlock();
+    processStereo<2> (units, input.getChannelPointer (0), input.getChannelPointer (1), output.getChannelPointer (0),
+                      output.getChannelPointer (1), static_cast<int> (output.getNumSamples()));
+}
+
+template <size_t numUnits>
+void CompressorUnit::processStereo (CompressorUnit* const* units, const double* inLeft, const double* inRight,
+                                    double* outLeft, double* outRight, int numSamples) noexcept
+{
+    // The hard-knee block process of the units in series on both channels at once: each
+    // unit's envelopes in the lanes of a local, the sample handed from one unit to the
+    // next. The channels' envelopes and the units' steps are independent chains, so they
+    // overlap in time. Under the threshold the gain is 1 and 1 x is x, so while both lanes
+    // stay under it a unit passes the sample on as it is.
+    using stk::LanePair;
+    LanePair envelope[numUnits], attack[numUnits], release[numUnits], threshold[numUnits];
+    double lastGain[numUnits];
+    for (size_t u = 0; u < numUnits; ++u)
+    {
+        const auto& d = units[u]->detector;
+        envelope[u] = LanePair { d.getEnvelope (0), d.getEnvelope (1) };
+        attack[u] = stk::splat<LanePair> (d.getAttackCoefficient());
+        release[u] = stk::splat<LanePair> (d.getReleaseCoefficient());
+        threshold[u] = stk::splat<LanePair> (units[u]->thresholdGain);
+        lastGain[u] = 1.0;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        LanePair x { inLeft[i], inRight[i] };
+        for (size_t u = 0; u < numUnits; ++u)
+        {
+            const LanePair in = stk::abs (x);
+            const auto takesAttack = in > envelope[u];
+            const LanePair k =
+                reinterpret_cast<LanePair> ((takesAttack & reinterpret_cast<stk::LanePairMask> (attack[u])) |
+                                            (~takesAttack & reinterpret_cast<stk::LanePairMask> (release[u])));
+            envelope[u] = (envelope[u] - in) * k + in;
+
+            if (_mm_movemask_pd (reinterpret_cast<__m128d> (envelope[u] < threshold[u])) == 3)
+            {
+                lastGain[u] = 1.0;
+            }
+            else
+            {
+                const LanePair g { units[u]->hardKneeGain (envelope[u][0]), units[u]->hardKneeGain (envelope[u][1]) };
+                x = g * x;
+                lastGain[u] = g[1];
+            }
+        }
+        outLeft[i] = x[0];
+        outRight[i] = x[1];
+    }
+
+    for (size_t u = 0; u < numUnits; ++u)
+    {
+        units[u]->detector.setEnvelope (0, envelope[u][0]);
+        units[u]->detector.setEnvelope (1, envelope[u][1]);
+        units[u]->gain = static_cast<float> (lastGain[u]);
+    }
+}
+
+double CompressorUnit::hardKneeGain (double e) const noexcept
+{
+    // Silence under a -200 dB threshold gives a base of 0: unity, not NaN.
+    const double g = e < thresholdGain ? 1.0 : std::pow (std::max (1.0, e * thresholdInverse), ratioInverse - 1.0);
+    return std::min (g, maximumGain);
 }
 
 double CompressorUnit::processSample (int channel, double sideChain, double input, int& limited) noexcept

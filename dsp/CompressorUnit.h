@@ -24,6 +24,10 @@ public:
 
     // Hard-knee block process; a bypassed context copies input to output.
     void process (const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
+    // first.process (context) and then second.process on its output, in one pass over
+    // the samples for a stereo block: the same samples, envelopes and gains.
+    static void processSeries (CompressorUnit& first, CompressorUnit& second,
+                               const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
 
     // Full gain computer: gain from the side chain, applied to input. limited is
     // set to 1 when the range limit decided the gain, else 0.
@@ -53,6 +57,12 @@ public:
     static constexpr double maximumGain = 100000.0;
 
 private:
+    // The block process's gain for envelope e.
+    double hardKneeGain (double e) const noexcept;
+    template <size_t numUnits>
+    static void processStereo (CompressorUnit* const* units, const double* inLeft, const double* inRight,
+                               double* outLeft, double* outRight, int numSamples) noexcept;
+
     // The ratio the arithmetic uses: a ratio of 0 or less (or not a number) is 1.
     double effectiveRatio() const noexcept;
     void shortenTimes (double levelDb, float gainDb) noexcept;

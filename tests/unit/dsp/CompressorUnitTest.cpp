@@ -545,3 +545,63 @@ TEST (CompressorUnit, StereoBlocksGiveWhatChannelByChannelGives)
                                 : std::pow (e * stereo.getThresholdInverse(), stereo.getRatioInverse() - 1.0);
     EXPECT_EQ (stereo.getGain(), static_cast<float> (expected));
 }
+
+TEST (CompressorUnit, SeriesInOnePassGivesWhatTheUnitsGiveInTurn)
+{
+    // A compressor then a limiter on a stereo block in one pass, against the two units
+    // run in turn channel by channel (three channels take that loop). Blocks of level
+    // far under, under, around and over the thresholds, one channel at a time louder.
+    CompressorUnit first, second, wideFirst, wideSecond;
+    first.prepare ({ 48000.0, 256, 2 });
+    second.prepare ({ 48000.0, 256, 2 });
+    wideFirst.prepare ({ 48000.0, 256, 3 });
+    wideSecond.prepare ({ 48000.0, 256, 3 });
+    for (auto* unit : { &first, &wideFirst })
+    {
+        unit->thresholdDb = -6.0;
+        unit->ratio = 4.0;
+        unit->attackMs = 2.0;
+        unit->releaseMs = 50.0;
+        unit->update();
+    }
+    for (auto* unit : { &second, &wideSecond })
+    {
+        unit->thresholdDb = -9.0;
+        unit->ratio = 1000.0;
+        unit->attackMs = 0.001;
+        unit->releaseMs = 10.0;
+        unit->update();
+    }
+
+    const double levels[] = { 0.1, 1.0e-30, 0.45, 0.9, 1.5 };
+    for (int block = 0; block < 10; ++block)
+    {
+        juce::AudioBuffer<double> a (2, 200), b (3, 200);
+        b.clear();
+        const double level = levels[block % 5];
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 200; ++i)
+            {
+                const double x = (c == block % 2 ? level : 0.3 * level) * std::sin (0.05 * (block * 200 + i) + c);
+                a.setSample (c, i, x);
+                b.setSample (c, i, x);
+            }
+        juce::dsp::AudioBlock<double> blockA (a), blockB (b);
+        CompressorUnit::processSeries (first, second, juce::dsp::ProcessContextReplacing<double> (blockA));
+        wideFirst.process (juce::dsp::ProcessContextReplacing<double> (blockB));
+        wideSecond.process (juce::dsp::ProcessContextReplacing<double> (blockB));
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < 200; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "block " << block << " channel " << c << " " << i;
+            EXPECT_EQ (first.getDetector().getEnvelope (c), wideFirst.getDetector().getEnvelope (c));
+            EXPECT_EQ (second.getDetector().getEnvelope (c), wideSecond.getDetector().getEnvelope (c));
+        }
+        // Both units work on the loud blocks.
+        if (block % 5 == 4)
+        {
+            for (const auto* unit : { &first, &second })
+                EXPECT_GT (unit->getDetector().getEnvelope (0), unit->getThresholdGain());
+        }
+    }
+}
