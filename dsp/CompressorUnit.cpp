@@ -177,18 +177,21 @@ double CompressorUnit::hardKneeGain (double e) const noexcept
     return std::min (g, maximumGain);
 }
 
-double CompressorUnit::processSample (int channel, double sideChain, double input, int& limited) noexcept
+double CompressorUnit::processLevel (double e, double input, int& limited) noexcept
 {
-    const double e = detector.processSample (channel, sideChain);
-
     // What the full computation below gives for g = 1 at an unchanged rounded level:
     // gain 0 dB, no turn of the level direction, no range limit, unity gain.
     if (isUnityAtUnchangedLevel (e))
     {
+        updateUnityRange (e);
         limited = 0;
         gain = 1.0f;
         return input;
     }
+
+    // previousLevel may move below; the range is found afresh at the next unity sample.
+    unityLow = 0.0;
+    unityHigh = -1.0;
 
     const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
     const double r = effectiveRatio();
@@ -345,6 +348,29 @@ void CompressorUnit::updateLevelBracket() noexcept
         bracketLow = 0.0;
         bracketHigh = -1.0;
     }
+}
+
+void CompressorUnit::updateUnityRange (double e) noexcept
+{
+    // isUnityAtUnchangedLevel (e) has just brought the bracket (and, where the knee
+    // counts, its bounds) up to date. Its tests, each an open or half-open range of the
+    // envelope, are met together inside the open range below; of the two sides of the
+    // knee the one holding e is taken.
+    double low = bracketLow, high = bracketHigh;
+    if (expander == 1)
+        low = std::max (low, thresholdGain); // e >= thresholdGain
+    else
+        high = std::min (high, thresholdGain); // e < thresholdGain
+    if (effectiveRatio() > 1.0 && static_cast<float> (kneeDb) > 0.0f)
+    {
+        if (e < kneeBelow)
+            high = std::min (high, kneeBelow);
+        else
+            low = std::max (low, kneeAbove);
+    }
+    unityLow = low;
+    unityHigh = high;
+    unityRangeSettings = currentUnitySettings();
 }
 
 bool CompressorUnit::isUnityAtUnchangedLevel (double e) noexcept

@@ -502,6 +502,69 @@ TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
         }
 }
 
+TEST (CompressorUnit, SettingsWrittenWhileTheLevelDwellsTakeEffectAtTheNextSample)
+{
+    // A level that dwells under the threshold (where the unit remembers its unity range),
+    // while the knee, range, expander, ratio and threshold are written directly between
+    // samples, without update() except where a threshold needs one.
+    std::vector<double> sideChain;
+    for (int i = 0; i < 4000; ++i)
+        sideChain.push_back (dbToGain (-30.0 + 0.2 * std::sin (i * 0.01)));
+
+    std::vector<double> viaUnit, viaFull;
+    for (const bool full : { false, true })
+    {
+        std::thread worker (
+            [&]
+            {
+                CompressorUnit unit;
+                unit.prepare ({ 48000.0, 64, 2 });
+                unit.thresholdDb = -20.0;
+                unit.ratio = 4.0;
+                unit.attackMs = 1.0;
+                unit.releaseMs = 30.0;
+                unit.update();
+                FullGainComputer reference (unit);
+                auto& out = full ? viaFull : viaUnit;
+                for (size_t i = 0; i < sideChain.size(); ++i)
+                {
+                    switch (i)
+                    {
+                    case 500: unit.kneeDb = 24.0; break; // the knee now reaches the level
+                    case 900: unit.kneeDb = 0.0; break;
+                    case 1300: unit.rangeDb = -2.0; break; // even unity is limited
+                    case 1700: unit.rangeDb = 50.0; break;
+                    case 2100: unit.expander = 1; break; // under the threshold now works
+                    case 2500: unit.ratio = 1.0; break;  // an expander of ratio 1 is unity
+                    case 2900:
+                        unit.expander = 0;
+                        unit.ratio = 4.0;
+                        unit.thresholdDb = -40.0; // the level is over it now
+                        unit.update();
+                        break;
+                    default: break;
+                    }
+                    int limited = -1;
+                    out.push_back (full ? reference.process (0, sideChain[i], 0.5, limited)
+                                        : unit.processSample (0, sideChain[i], 0.5, limited));
+                    out.push_back (limited);
+                }
+            });
+        worker.join();
+    }
+
+    ASSERT_EQ (viaUnit.size(), viaFull.size());
+    for (size_t i = 0; i < viaUnit.size(); ++i)
+        ASSERT_EQ (viaUnit[i], viaFull[i]) << "sample " << i / 2 << " value " << i % 2;
+    // Each stretch did what it says, so the settings really were followed.
+    EXPECT_EQ (viaUnit[2 * 400], 0.5);
+    EXPECT_LT (viaUnit[2 * 800], 0.5);
+    EXPECT_EQ (viaUnit[2 * 1600 + 1], 1.0);
+    EXPECT_LT (viaUnit[2 * 2400], 0.5);
+    EXPECT_EQ (viaUnit[2 * 2800], 0.5);
+    EXPECT_LT (viaUnit[2 * 3900], 0.5);
+}
+
 TEST (CompressorUnit, StereoBlocksGiveWhatChannelByChannelGives)
 {
     // Two channels run in one loop; three take the loop per channel. Both must agree.
