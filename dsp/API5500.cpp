@@ -212,11 +212,100 @@ template <typename SampleType> void API5500<SampleType>::processBlock (juce::Aud
         }
     }
 
+    snapTinyStates (channels);
+}
+
+template <typename SampleType> void API5500<SampleType>::snapTinyStates (int channels) noexcept
+{
     const auto threshold = static_cast<SampleType> (1.0e-8f);
     for (int c = 0; c < channels; ++c)
         for (auto* s : { &s1[static_cast<size_t> (c)], &s2[static_cast<size_t> (c)] })
             if (*s > -threshold && *s < threshold)
                 *s = SampleType (0);
+}
+
+template <typename SampleType>
+void API5500<SampleType>::processSeries (std::initializer_list<API5500*> sections,
+                                         juce::AudioBuffer<SampleType>& buffer) noexcept
+{
+    // One pass needs two channels and every section enabled, prepared for two channels
+    // and at a still gain; anything else takes the sections one after another.
+    bool onePass = buffer.getNumChannels() == 2 && sections.size() == onePassSections;
+    for (auto* section : sections)
+        onePass = onePass && section->enabled.load() && section->s1.size() >= 2 && !section->gain.isSmoothing();
+    if (!onePass)
+    {
+        for (auto* section : sections)
+            section->processBlock (buffer);
+        return;
+    }
+
+    runSeries<onePassSections> (sections.begin(), buffer.getWritePointer (0), buffer.getWritePointer (1),
+                                buffer.getNumSamples());
+    for (auto* section : sections)
+        section->snapTinyStates (2);
+}
+
+template <typename SampleType>
+template <size_t count>
+void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left, SampleType* right, int n) noexcept
+{
+    // runStereo of each section in turn on every sample, the sample handed from one section
+    // to the next: the sections' chains of dependent steps overlap in time. A still ramp
+    // steps to where it is, so no section's gain moves within the block.
+    using stk::LanePair;
+    LanePair kg[count], kgPlusR[count], kh[count], a[count], b[count];
+    double G[count], r[count], dry[count];
+    int type[count];
+    for (size_t s = 0; s < count; ++s)
+    {
+        auto& section = *sections[s];
+        const Coefficients k { section.g.load(), section.h.load(), section.R.load() };
+        kg[s] = stk::splat<LanePair> (k.g);
+        kgPlusR[s] = stk::splat<LanePair> (k.g + k.R);
+        kh[s] = stk::splat<LanePair> (k.h);
+        a[s] = LanePair { section.s1[0], section.s1[1] };
+        b[s] = LanePair { section.s2[0], section.s2[1] };
+        G[s] = section.useSmoothedGain.load() ? section.gain.getCurrentValue() : section.plainGain.load();
+        r[s] = k.R;
+        dry[s] = section.dryGain.load();
+        type[s] = section.type.load();
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        LanePair x { left[i], right[i] };
+#pragma GCC unroll 4
+        for (size_t s = 0; s < count; ++s)
+        {
+            const LanePair hp = (x - kgPlusR[s] * a[s] - b[s]) * kh[s];
+            const LanePair bp = hp * kg[s] + a[s];
+            a[s] = bp + hp * kg[s];
+            const LanePair lp = bp * kg[s] + b[s];
+            b[s] = lp + bp * kg[s];
+            const LanePair d = x * dry[s];
+            switch (type[s])
+            {
+            case lowPass: x = sectionOutput<lowPass> (d, hp, bp, lp, G[s], r[s]); break;
+            case highPass: x = sectionOutput<highPass> (d, hp, bp, lp, G[s], r[s]); break;
+            case lowShelf: x = sectionOutput<lowShelf> (d, hp, bp, lp, G[s], r[s]); break;
+            case highShelf: x = sectionOutput<highShelf> (d, hp, bp, lp, G[s], r[s]); break;
+            case bandPass: x = sectionOutput<bandPass> (d, hp, bp, lp, G[s], r[s]); break;
+            default: x = sectionOutput<peak> (d, hp, bp, lp, G[s], r[s]); break;
+            }
+        }
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+
+    for (size_t s = 0; s < count; ++s)
+    {
+        auto& section = *sections[s];
+        section.s1[0] = a[s][0];
+        section.s1[1] = a[s][1];
+        section.s2[0] = b[s][0];
+        section.s2[1] = b[s][1];
+    }
 }
 
 template class API5500<double>;

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 // One equaliser section on a trapezoidal (TPT) state-variable filter. From the
@@ -56,6 +57,12 @@ public:
     // frame so every channel sees the same gain.
     void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept;
 
+    // processBlock of each section in turn; onePassSections enabled sections on two
+    // channels at a still gain run in one pass over the samples, with the same result.
+    static void processSeries (std::initializer_list<API5500*> sections,
+                               juce::AudioBuffer<SampleType>& buffer) noexcept;
+    static constexpr size_t onePassSections = 3;
+
     int getType() const noexcept { return type.load(); }
     double getFrequency() const noexcept { return frequency.load(); }
     double getQ() const noexcept { return Q.load(); }
@@ -88,6 +95,10 @@ private:
     template <int sectionType>
     void processStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, bool followRamp,
                         double fixedGain, double dry) noexcept;
+    template <size_t count>
+    static void runSeries (API5500* const* sections, SampleType* left, SampleType* right, int n) noexcept;
+    // States within 1e-8 of 0 become 0, after each block.
+    void snapTinyStates (int channels) noexcept;
     template <int sectionType, typename NextGain>
     void runStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, double dry,
                     NextGain&& nextGain) noexcept;

@@ -37,9 +37,7 @@ void PluginProcessor::prepareLoFi (const juce::dsp::ProcessSpec& spec)
 
 void PluginProcessor::processLoFi (juce::AudioBuffer<double>& block) noexcept
 {
-    lofiLowShelf.processBlock (block);
-    lofiHighShelf.processBlock (block);
-    lofiPeak.processBlock (block);
+    API5500<double>::processSeries ({ &lofiLowShelf, &lofiHighShelf, &lofiPeak }, block);
     block.applyGain (static_cast<double> (std::pow (10.0f, -0.15f)));
 }
 

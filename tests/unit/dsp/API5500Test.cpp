@@ -236,3 +236,68 @@ TEST (API5500, ProcessingDoesNotAllocate)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (API5500, BlocksAndSeriesGiveWhatSampleBySampleGives)
+{
+    // Every section type, fixed and ramped gains, cut and boost: processBlock on two
+    // channels and processSeries (one pass once the ramps have arrived) against
+    // processSample frame by frame, bit for bit.
+    struct Setting
+    {
+        int type;
+        double hz, q, gain;
+    };
+    const Setting groups[][3] = {
+        { { Section::lowPass, 9000.0, 0.7, 0.8 },
+          { Section::highShelf, 4000.0, 0.5, -0.5 },
+          { Section::peak, 700.0, 2.0, -0.6 } },
+        { { Section::highPass, 40.0, 0.9, 1.1 },
+          { Section::lowShelf, 120.0, 0.5, 0.7 },
+          { Section::bandPass, 1500.0, 1.0, 0.9 } },
+        { { Section::peak, 300.0, 0.5, 0.63 },
+          { Section::peak, 3000.0, 1.5, 0.2 },
+          { Section::lowShelf, 95.0, 0.5, -0.5 } },
+    };
+    for (const bool followRamp : { false, true })
+        for (const auto& group : groups)
+        {
+            std::unique_ptr<Section> series[3], blocks[3], reference[3];
+            for (size_t s = 0; s < 3; ++s)
+                for (auto* set : { &series, &blocks, &reference })
+                    (*set)[s] =
+                        makeSection (group[s].type, group[s].hz, group[s].q, group[s].gain, 48000.0, 2, followRamp);
+
+            juce::AudioBuffer<double> a (2, 512), b (2, 512), c (2, 512);
+            long n = 0;
+            // 30 blocks: the 11025-frame ramps arrive within the block after the 21st.
+            for (int k = 0; k < 30; ++k)
+            {
+                for (int i = 0; i < 512; ++i, ++n)
+                {
+                    const double t = static_cast<double> (n) / 48000.0;
+                    a.setSample (0, i, 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+                    a.setSample (1, i, 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 5100.0 * t) + 0.01);
+                }
+                b.makeCopyOf (a);
+                c.makeCopyOf (a);
+                Section::processSeries ({ series[0].get(), series[1].get(), series[2].get() }, a);
+                for (auto& s : blocks)
+                    s->processBlock (b);
+                for (int i = 0; i < 512; ++i)
+                    for (auto& s : reference)
+                    {
+                        s->advanceGain();
+                        for (int ch = 0; ch < 2; ++ch)
+                            c.setSample (ch, i, s->processSample (ch, c.getSample (ch, i)));
+                    }
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        ASSERT_EQ (b.getSample (ch, i), c.getSample (ch, i)) << "block " << k << " channel " << ch;
+                        ASSERT_EQ (a.getSample (ch, i), c.getSample (ch, i)) << "block " << k << " channel " << ch;
+                    }
+            }
+            EXPECT_EQ (series[2]->getCurrentGain(), group[2].gain);
+        }
+}
