@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -311,6 +312,26 @@ double envelopeForDb (double dB) noexcept
 {
     return std::pow (10.0, dB * 0.05);
 }
+
+// The bracket edges of the whole-dB levels the envelope commonly takes, worked out once
+// with the same expressions, so a level that moves costs no pow.
+struct LevelBrackets
+{
+    static constexpr int lowest = -99, highest = 60;
+
+    LevelBrackets()
+    {
+        for (int p = lowest; p <= highest; ++p)
+        {
+            low[static_cast<size_t> (p - lowest)] = envelopeForDb (p - 0.5 + boundMarginDb);
+            high[static_cast<size_t> (p - lowest)] = envelopeForDb (p + 0.5 - boundMarginDb);
+        }
+    }
+
+    std::array<double, highest - lowest + 1> low {}, high {};
+};
+
+const LevelBrackets levelBrackets;
 } // namespace
 
 void CompressorUnit::updateKneeBounds (float t, float k) noexcept
@@ -337,6 +358,13 @@ void CompressorUnit::updateLevelBracket() noexcept
         // Every envelope from 0 up to just under -99.5 dB, the floor included.
         bracketLow = -1.0;
         bracketHigh = envelopeForDb (-99.5 - boundMarginDb);
+    }
+    else if (p >= LevelBrackets::lowest && p <= LevelBrackets::highest)
+    {
+        // previousLevel is a rounded level, a whole number here.
+        const auto i = static_cast<size_t> (static_cast<int> (p) - LevelBrackets::lowest);
+        bracketLow = levelBrackets.low[i];
+        bracketHigh = levelBrackets.high[i];
     }
     else if (p > -100.0 && p < 1000.0)
     {
