@@ -107,7 +107,7 @@ stk::LanePair select (stk::LanePairMask mask, stk::LanePair a, stk::LanePair b) 
 }
 } // namespace
 
-template <size_t numPairs>
+template <size_t numPairs, bool allRms>
 void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
                                         double* sums, int numSamples) noexcept
 {
@@ -138,7 +138,7 @@ void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, cons
         for (size_t p = 0; p < numPairs; ++p)
         {
             const LanePair x { sideChains[2 * p][i], sideChains[2 * p + 1][i] };
-            const LanePair in = select (rms[p], x * x, stk::abs (x));
+            const LanePair in = allRms ? x * x : select (rms[p], x * x, stk::abs (x));
             const LanePair k = select (in > state[p], attack[p], release[p]);
             const LanePair y = (state[p] - in) * k + in;
             state[p] = stk::toDouble (stk::toFloat (y));
@@ -170,17 +170,26 @@ void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, cons
     for (int c = 0; c < 2 * numPairs; ++c)
         sums[c] = 0.0;
 
-    // Up to five pairs per pass (the equaliser's bands), each pass with its states in registers.
+    // Up to five pairs per pass (the equaliser's bands), each pass with its states in registers;
+    // RMS detectors everywhere (the usual case) leave out the per-lane choice of input.
     while (numPairs > 0)
     {
         const int pairs = std::min (numPairs, 5);
-        switch (pairs)
+        bool allRms = true;
+        for (int c = 0; c < 2 * pairs; ++c)
+            allRms = allRms && compressors[c]->detector.getLevelType() == LevelDetector::rms;
+        switch (pairs * (allRms ? 1 : -1))
         {
-        case 1: sumGainsDbOfPairs<1> (compressors, sideChains, sums, numSamples); break;
-        case 2: sumGainsDbOfPairs<2> (compressors, sideChains, sums, numSamples); break;
-        case 3: sumGainsDbOfPairs<3> (compressors, sideChains, sums, numSamples); break;
-        case 4: sumGainsDbOfPairs<4> (compressors, sideChains, sums, numSamples); break;
-        default: sumGainsDbOfPairs<5> (compressors, sideChains, sums, numSamples); break;
+        case 1: sumGainsDbOfPairs<1, true> (compressors, sideChains, sums, numSamples); break;
+        case 2: sumGainsDbOfPairs<2, true> (compressors, sideChains, sums, numSamples); break;
+        case 3: sumGainsDbOfPairs<3, true> (compressors, sideChains, sums, numSamples); break;
+        case 4: sumGainsDbOfPairs<4, true> (compressors, sideChains, sums, numSamples); break;
+        case 5: sumGainsDbOfPairs<5, true> (compressors, sideChains, sums, numSamples); break;
+        case -1: sumGainsDbOfPairs<1, false> (compressors, sideChains, sums, numSamples); break;
+        case -2: sumGainsDbOfPairs<2, false> (compressors, sideChains, sums, numSamples); break;
+        case -3: sumGainsDbOfPairs<3, false> (compressors, sideChains, sums, numSamples); break;
+        case -4: sumGainsDbOfPairs<4, false> (compressors, sideChains, sums, numSamples); break;
+        default: sumGainsDbOfPairs<5, false> (compressors, sideChains, sums, numSamples); break;
         }
         compressors += 2 * pairs;
         sideChains += 2 * pairs;

@@ -58,7 +58,7 @@ private:
     // A followed value (before the square root) below which the gain is surely 1.
     double unityGainBound() const noexcept;
 
-    template <size_t numPairs>
+    template <size_t numPairs, bool allRms>
     static void sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains, double* sums,
                                    int numSamples) noexcept;
 

@@ -163,3 +163,58 @@ TEST (KneeCompressor, SummedGainsMatchPerSampleGains)
         }
     }
 }
+
+TEST (KneeCompressor, PairsSideBySideGiveTheSumsOfOneAtATime)
+{
+    // Six pairs (one pass of five and one of one), RMS and peak detectors mixed or not,
+    // thresholds under, around and over the side chains' levels, soft and hard knees:
+    // every sum and every detector state as sumGainsDb of each compressor alone.
+    constexpr int pairs = 6, count = 2 * pairs, n = 700;
+    for (const bool mixed : { false, true })
+    {
+        std::vector<KneeCompressor> together (count), alone (count);
+        std::vector<std::vector<double>> sideChains (count, std::vector<double> (n));
+        for (int c = 0; c < count; ++c)
+        {
+            for (auto* set : { &together, &alone })
+            {
+                auto& k = (*set)[static_cast<size_t> (c)];
+                k.thresholdDb = -40.0 + 4.0 * c;
+                k.ratio = 1.0 + c % 4;
+                k.kneeDb = c % 3 == 0 ? 0.0 : 6.0;
+                k.attackMs = c % 2 == 0 ? 0.5 : 5.0;
+                k.releaseMs = 40.0;
+                k.prepare (48000.0);
+                if (mixed && c % 3 == 1)
+                    k.getDetector().setLevelType (LevelDetector::peak);
+            }
+            for (int i = 0; i < n; ++i)
+                sideChains[static_cast<size_t> (c)][static_cast<size_t> (i)] =
+                    (0.05 + 0.1 * c) * std::sin (0.02 * i * (1 + c % 5)) * (i % 200 < 120 ? 1.0 : 0.05);
+        }
+
+        for (int block = 0; block < 3; ++block)
+        {
+            KneeCompressor* pointers[count];
+            const double* chains[count];
+            double sums[count];
+            for (int c = 0; c < count; ++c)
+            {
+                pointers[c] = &together[static_cast<size_t> (c)];
+                chains[c] = sideChains[static_cast<size_t> (c)].data();
+            }
+            KneeCompressor::sumGainsDbOfPairs (pointers, chains, sums, pairs, n);
+
+            int gainChanges = 0;
+            for (int c = 0; c < count; ++c)
+            {
+                const auto i = static_cast<size_t> (c);
+                const double expected = alone[i].sumGainsDb (chains[c], n);
+                EXPECT_EQ (sums[c], expected) << "compressor " << c << " block " << block << " mixed " << mixed;
+                EXPECT_EQ (together[i].getDetector().getState(), alone[i].getDetector().getState()) << c;
+                gainChanges += expected < 0.0 ? 1 : 0;
+            }
+            EXPECT_GT (gainChanges, 2) << "the thresholds should catch some of the side chains";
+        }
+    }
+}
