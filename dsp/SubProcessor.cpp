@@ -203,8 +203,15 @@ void SubProcessor::updateDisplay (const juce::AudioBuffer<double>& buffer) noexc
     }
     else if (spec.numChannels == 2)
     {
-        const bool rightCarriesSignal =
-            buffer.getNumChannels() >= 2 && numSamples > 0 && buffer.getMagnitude (1, 0, numSamples) > 0.0;
+        // The magnitude is above 0 exactly when a sample is not 0; the scan mostly stops at
+        // the first sample.
+        bool rightCarriesSignal = false;
+        if (buffer.getNumChannels() >= 2)
+        {
+            const double* rightSamples = buffer.getReadPointer (1);
+            for (int i = 0; i < numSamples && !rightCarriesSignal; ++i)
+                rightCarriesSignal = rightSamples[i] != 0.0;
+        }
         gainDisplay.update (rightCarriesSignal ? (left + right) / 2.0 : left, numSamples);
     }
 }
