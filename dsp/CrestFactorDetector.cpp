@@ -1,5 +1,7 @@
 #include "dsp/CrestFactorDetector.h"
 
+#include "dsp/stk/LanePair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,8 +24,14 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
     if (meanSquare == 0.0)
         meanSquare = samples[0];
 
-    double sumAttack = 0.0, sumRelease = 0.0;
+    // The followers and the last times stay in locals over the loop. Both times divide the
+    // same crest factor: one two-lane division gives the two quotients, and the sums run
+    // in the two lanes of one register, each in sample order.
+    using stk::LanePair;
+    const LanePair numerators { 2.0 * maxAttack, 2.0 * maxRelease };
+    LanePair sums { 0.0, 0.0 };
     double p = peak, m = meanSquare;
+    double crest = crestSquared, a = attack, r = release;
 
     for (int i = 0; i < count; ++i)
     {
@@ -31,19 +39,23 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
         p = std::max (p * pole + q * oneMinusPole, q);
         m = m * pole + q * oneMinusPole;
         const double ratio = p / m;
-        crestSquared = ratio > 0.0 ? ratio : 0.0;
+        crest = ratio > 0.0 ? ratio : 0.0;
 
-        if (crestSquared > 0.0)
+        if (crest > 0.0)
         {
-            attack = 2.0 * maxAttack / crestSquared;
-            release = 2.0 * maxRelease / crestSquared - attack;
-            sumAttack += attack;
-            sumRelease += release;
+            const LanePair quotients = numerators / crest;
+            a = quotients[0];
+            r = quotients[1] - a;
+            sums += LanePair { a, r };
         }
     }
 
+    crestSquared = crest;
+    attack = a;
+    release = r;
     peak = p;
     meanSquare = m;
+    const double sumAttack = sums[0], sumRelease = sums[1];
     averageAttack = sumAttack / static_cast<double> (count);
     averageRelease = sumRelease / static_cast<double> (count);
 }
