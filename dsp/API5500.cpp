@@ -96,15 +96,16 @@ template <int sectionType>
 stk::LanePair sectionOutput (stk::LanePair d, stk::LanePair hp, stk::LanePair bp, stk::LanePair lp, double G,
                              double r) noexcept
 {
-    if constexpr (sectionType == 0)
+    using Section = API5500<double>;
+    if constexpr (sectionType == Section::lowPass)
         return G * lp;
-    else if constexpr (sectionType == 1)
+    else if constexpr (sectionType == Section::highPass)
         return G * hp;
-    else if constexpr (sectionType == 2)
+    else if constexpr (sectionType == Section::lowShelf)
         return d + G * lp * r;
-    else if constexpr (sectionType == 3)
+    else if constexpr (sectionType == Section::highShelf)
         return d + G * hp * r;
-    else if constexpr (sectionType == 4)
+    else if constexpr (sectionType == Section::bandPass)
         return G * bp;
     else
         return G >= 0.0 ? d + G * bp * r : d + G * bp * r / 3.0;
