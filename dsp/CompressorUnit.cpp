@@ -249,7 +249,9 @@ double CompressorUnit::processLevel (double e, double input, int& limited) noexc
     }
     g = std::min (g, maximumGain);
 
-    const float gainDb = gainToDecibelsFloat (g);
+    // A gain of exactly 1 is exactly 0 dB and back (log10 (1) is 0 and 10^0 is 1), which
+    // spares both for a level that moves under the threshold.
+    const float gainDb = g == 1.0 ? 0.0f : gainToDecibelsFloat (g);
     shortenTimes (levelDb, gainDb);
 
     float newGain;
@@ -260,7 +262,7 @@ double CompressorUnit::processLevel (double e, double input, int& limited) noexc
     }
     else
     {
-        newGain = decibelsToGainFloat (gainDb);
+        newGain = gainDb == 0.0f ? 1.0f : decibelsToGainFloat (gainDb);
         limited = 0;
     }
 
