@@ -219,16 +219,18 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     work.makeCopyOf (buffer, true);
     inputGain->process (work);
 
-    // Both channels through the bucket-brigade delay at once; a mono block feeds the
-    // right lane silence and keeps only the left.
+    // The offset lines feed the bucket-brigade delay and take nothing back, so each
+    // runs over the whole block first. Then both channels through the bucket-brigade
+    // delay at once; a mono block feeds the right lane silence and keeps only the left.
     if (channels >= 2)
     {
         double* left = work.getWritePointer (0);
         double* right = work.getWritePointer (1);
+        offsetDelayLeft.process (left, numSamples);
+        offsetDelayRight.process (right, numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto out =
-                bb.tick (stk::LanePair { offsetDelayLeft.tick (left[i]), offsetDelayRight.tick (right[i]) });
+            const auto out = bb.tick (stk::LanePair { left[i], right[i] });
             left[i] = out[0];
             right[i] = out[1];
         }
@@ -236,8 +238,9 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     else if (channels == 1)
     {
         double* data = work.getWritePointer (0);
+        offsetDelayLeft.process (data, numSamples);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = bb.tick (stk::LanePair { offsetDelayLeft.tick (data[i]), 0.0 })[0];
+            data[i] = bb.tick (stk::LanePair { data[i], 0.0 })[0];
     }
 
     const int firstSingle = channels >= 2 ? 2 : 0;

@@ -89,6 +89,67 @@ void DelayL::prepare (const juce::dsp::ProcessSpec& newSpec) noexcept
     delaySmoother.prepare (spec);
 }
 
+void DelayL::process (double* samples, int n) noexcept
+{
+    int i = 0;
+    // While gliding, every sample moves the delay: sample by sample through tick.
+    if (smoothingEnabled)
+        while (i < n && delaySmoother.getCurrentValue() != delayTarget)
+        {
+            samples[i] = tick (samples[i]);
+            ++i;
+        }
+
+    // A resting smoother hands tick the target on every sample, which setDelay takes
+    // as it is when in range; out of range it warns on every sample, which tick does.
+    const double target = delayTarget;
+    if (i == n || (smoothingEnabled && !isDelayInRange (target, lineLength)))
+    {
+        for (; i < n; ++i)
+            samples[i] = tick (samples[i]);
+        return;
+    }
+
+    double* line = inputs.getData();
+    const auto size = inputs.size();
+    const double length = lineLength;
+    const double g = gain;
+    const bool placeEverySample = smoothingEnabled;
+    auto in = inPoint, out = outPoint;
+    double weight = alpha, om = omAlpha, y = nextOutput;
+    for (; i < n; ++i)
+    {
+        if (placeEverySample)
+        {
+            // setDelay (target): the read position is placed afresh from the write index.
+            const auto index = readIndexAt (static_cast<double> (in) - target, length);
+            out = index.outPoint;
+            weight = index.alpha;
+            om = 1.0 - weight;
+        }
+
+        line[in] = samples[i] * g;
+        if (++in == size)
+            in = 0;
+
+        const auto next = out + 1 < size ? out + 1 : 0;
+        y = line[out] * om + line[next] * weight;
+        samples[i] = y;
+        if (++out == size)
+            out = 0;
+    }
+
+    if (smoothingEnabled)
+        delay = target;
+    inPoint = in;
+    outPoint = out;
+    alpha = weight;
+    omAlpha = om;
+    nextOutput = y;
+    doNextOut = true;
+    lastFrame[0] = y;
+}
+
 StkFrames& DelayL::tick (StkFrames& frames, unsigned int)
 {
     for (std::size_t i = 0; i < frames.frames(); ++i)

@@ -74,6 +74,11 @@ public:
 
     StkFrames& tick (StkFrames& frames, unsigned int channel = 0) override;
 
+    // tick on each of n samples, in place. Once no glide is in progress the line
+    // runs in a loop with its state in locals: the same steps as tick without the
+    // per-sample calls.
+    void process (double* samples, int n) noexcept;
+
 private:
     double interpolatedRead() const noexcept
     {

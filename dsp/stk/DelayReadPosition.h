@@ -18,6 +18,33 @@ struct DelayReadPosition
     double alpha;
 };
 
+// The read index and weight for a read position measured back from the write index:
+// at most one line length below 0, so one wrap brings it to 0 or above.
+struct ReadIndex
+{
+    std::size_t outPoint;
+    double alpha;
+};
+
+inline ReadIndex readIndexAt (double readPosition, double length) noexcept
+{
+    if (readPosition < 0.0)
+        readPosition += length;
+
+    // For a position of 0 or above, truncating is floor, without the library call.
+    const auto whole = static_cast<std::int64_t> (readPosition);
+    ReadIndex result { static_cast<std::size_t> (whole), readPosition - static_cast<double> (whole) };
+    if (static_cast<double> (result.outPoint) >= length)
+        result.outPoint = 0;
+    return result;
+}
+
+// True when placeReadPosition takes newDelay as it is, without a warning.
+inline bool isDelayInRange (double newDelay, double length) noexcept
+{
+    return !(newDelay + 1.0 > length) && newDelay >= 0.0;
+}
+
 // Called on every sample by gliding owners; allocation-free for in-range delays.
 inline DelayReadPosition placeReadPosition (DSPHost& host, std::size_t inPoint, double length, double newDelay) noexcept
 {
@@ -42,16 +69,10 @@ inline DelayReadPosition placeReadPosition (DSPHost& host, std::size_t inPoint, 
         result.delay = newDelay;
     }
 
-    // The delay is at most length - 1, so one wrap brings the position to 0 or above.
-    if (readPosition < 0.0)
-        readPosition += length;
-
-    // For a position of 0 or above, truncating is floor, without the library call.
-    const auto whole = static_cast<std::int64_t> (readPosition);
-    result.outPoint = static_cast<std::size_t> (whole);
-    result.alpha = readPosition - static_cast<double> (whole);
-    if (static_cast<double> (result.outPoint) >= length)
-        result.outPoint = 0;
+    // The delay is at most length - 1, so the position is at most one length below 0.
+    const auto index = readIndexAt (readPosition, length);
+    result.outPoint = index.outPoint;
+    result.alpha = index.alpha;
     return result;
 }
 } // namespace stk

@@ -214,6 +214,48 @@ TEST (DelayL, FrameTickMatchesSampleTicks)
         EXPECT_EQ (frames[i], expected[i]);
 }
 
+TEST (DelayL, BlockProcessMatchesSampleTicks)
+{
+    // Smoothing off and on; targets that glide, rest, jump mid-run and sit on both limits;
+    // blocks that end during a glide and right after it settles.
+    stk::DSPHost host;
+    host.setShowWarnings (false);
+    for (const bool smooth : { false, true })
+    {
+        stk::DelayL a (host, 3.5, 600), b (host, 3.5, 600);
+        for (auto* line : { &a, &b })
+        {
+            line->prepare ({ 48000.0, 512, 1 });
+            line->setSmoothing (0.05);
+            line->setSmoothingEnabled (smooth);
+            line->setGain (0.75);
+        }
+        juce::Random r (7);
+        const double targets[] = { 17.25, 17.25, 400.0, 2.0, 0.0, 600.0, 123.456, 123.456 };
+        int block = 0;
+        for (const double target : targets)
+        {
+            for (auto* line : { &a, &b })
+                line->setDelayTarget (target);
+            for (int rep = 0; rep < 6; ++rep, ++block)
+            {
+                std::vector<double> x (static_cast<size_t> (1 + (block * 37) % 300));
+                for (auto& v : x)
+                    v = r.nextDouble() * 2.0 - 1.0;
+                std::vector<double> expected;
+                for (const double v : x)
+                    expected.push_back (b.tick (v));
+                a.process (x.data(), static_cast<int> (x.size()));
+                for (size_t i = 0; i < x.size(); ++i)
+                    ASSERT_EQ (x[i], expected[i]) << smooth << " block " << block << " i " << i;
+                ASSERT_EQ (a.getDelay(), b.getDelay());
+                ASSERT_EQ (a.lastOut(), b.lastOut());
+                ASSERT_EQ (a.nextOut(), b.nextOut());
+            }
+        }
+    }
+}
+
 namespace
 {
 // The line as plainly written: the read position wrapped by repeated adding and
