@@ -79,3 +79,55 @@ void FractionalDelay::tick (double& sample) noexcept
     if (++readIndex >= size)
         readIndex = 0;
 }
+
+void FractionalDelay::process (double* samples, const float* targets, int n) noexcept
+{
+    const auto size = static_cast<std::int64_t> (buffer.size());
+    if (size == 0)
+    {
+        if (n > 0)
+            setDelaySamples (targets[n - 1]);
+        return;
+    }
+
+    // The read index always equals the write index before tick moves it on (both start
+    // at 0 and step and wrap together), so one index serves both here.
+    float* line = buffer.data();
+    auto index = static_cast<std::int64_t> (writeIndex);
+    const float maximum = maximumDelaySamples;
+    const float factor = smoothing;
+    float target = targetDelay;
+    float current = currentDelay;
+    for (int k = 0; k < n; ++k)
+    {
+        const float requested = targets[k];
+        target = !(requested > 0.0f) ? 0.0f : juce::jmin (requested, maximum);
+
+        line[index] = static_cast<float> (samples[k]);
+
+        current = current + (target - current) * factor;
+        if (std::abs (target - current) < 0.00001f)
+            current = target;
+
+        const auto whole = juce::jlimit<std::int64_t> (0, size - 1, static_cast<std::int64_t> (current));
+        const float fraction = current - static_cast<float> (whole);
+
+        auto i = index - whole;
+        if (i < 0)
+            i += size;
+        auto j = i - 1;
+        if (j < 0)
+            j += size;
+
+        const float a = line[i];
+        const float b = line[j];
+        samples[k] = static_cast<double> (a + (b - a) * fraction);
+
+        if (++index >= size)
+            index = 0;
+    }
+
+    targetDelay = target;
+    currentDelay = current;
+    writeIndex = readIndex = static_cast<std::uint32_t> (index);
+}

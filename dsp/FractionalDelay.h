@@ -28,6 +28,9 @@ public:
 
     // Writes the sample and replaces it with the delayed one.
     void tick (double& sample) noexcept;
+    // setDelaySamples (targets[i]) and tick (samples[i]) for each of n samples, with the
+    // line's state in locals for the run.
+    void process (double* samples, const float* targets, int n) noexcept;
 
     float getMaximumDelayMs() const noexcept { return maximumDelayMs; }
     float getDelayMs() const noexcept { return delayMs; }

@@ -38,6 +38,7 @@ void ModulatedDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true, false);
     lfoBuffer.clear();
+    lineTargets.assign (spec.maximumBlockSize, 0.0f);
 
     update();
     reset();
@@ -151,21 +152,28 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
     const double centreMs = delayMs.load();
     const auto sampleRate = static_cast<float> (spec.sampleRate);
 
+    // The delay each line glides towards, in samples, on each sample. The lines are
+    // prepared alike, so both share one run of targets unless their limits differ.
+    float* targets = lineTargets.data();
+    const auto fillTargets = [&] (const FractionalDelay& line)
+    {
+        const auto maximumMs = static_cast<double> (line.getMaximumDelayMs());
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto swing = static_cast<float> (centreMs * modulation[i]);
+            const double ms = juce::jlimit (0.0, maximumMs, centreMs + static_cast<double> (swing));
+            targets[i] = static_cast<float> (ms) * sampleRate / 1000.0f;
+        }
+    };
+
     FractionalDelay* lines[] = { &delayLeft, &delayRight };
     const int delayed = juce::jmin (buffer.getNumChannels(), 2);
     for (int channel = 0; channel < delayed; ++channel)
     {
         auto& line = *lines[channel];
-        const auto maximumMs = static_cast<double> (line.getMaximumDelayMs());
-        double* data = buffer.getWritePointer (channel, start);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto swing = static_cast<float> (centreMs * modulation[i]);
-            const double ms = juce::jlimit (0.0, maximumMs, centreMs + static_cast<double> (swing));
-            line.setDelaySamples (static_cast<float> (ms) * sampleRate / 1000.0f);
-            line.tick (data[i]);
-        }
+        if (channel == 0 || line.getMaximumDelayMs() != delayLeft.getMaximumDelayMs())
+            fillTargets (line);
+        line.process (buffer.getWritePointer (channel, start), targets, numSamples);
     }
 
     mixer.mixWetSamples (block);

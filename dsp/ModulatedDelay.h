@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <vector>
 
 // A delay of about a millisecond moved by a sine LFO: pitch vibrato (wow and
 // flutter) when only the delayed signal is heard, comb-filter flanging when it
@@ -52,6 +53,8 @@ protected:
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0 };
     juce::dsp::DryWetMixer<double> mixer;
     juce::AudioBuffer<double> lfoBuffer { 1, 0 };
+    // The delay in samples each line glides towards, per sample of a block.
+    std::vector<float> lineTargets;
 
     std::atomic<double> rate { 1.0 };
     std::atomic<double> depth { 0.5 };

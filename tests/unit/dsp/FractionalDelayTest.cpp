@@ -232,6 +232,56 @@ TEST (FractionalDelay, RandomDelaysNeverReadOutsideTheBuffer)
     }
 }
 
+TEST (FractionalDelay, BlockProcessMatchesSettingAndTickingSampleBySample)
+{
+    // Targets that swing, jump, leave both ends and are not numbers; small and large
+    // buffers, so the glide reaches the oldest sample and the indices wrap mid-run.
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> delays (-5.0f, 70.0f);
+    std::uniform_real_distribution<double> signal (-1.0, 1.0);
+    for (int size : { 2, 64, 9601 })
+    {
+        SCOPED_TRACE (size);
+        FractionalDelay a, b;
+        for (auto* line : { &a, &b })
+        {
+            line->prepare ({ 1000.0, 64, 1 }, (size - 1) / 1000.0 + 1.0e-6);
+            line->setSmoothing (17.0f);
+        }
+        for (int block = 0; block < 300; ++block)
+        {
+            std::vector<float> targets (static_cast<size_t> (1 + (block * 53) % 700));
+            std::vector<double> x (targets.size()), expected;
+            float held = delays (rng);
+            for (size_t i = 0; i < targets.size(); ++i)
+            {
+                if (i % 97 == 0)
+                    held = delays (rng);
+                targets[i] = block % 9 == 4 ? std::numeric_limits<float>::quiet_NaN()
+                                            : held + 3.0f * std::sin (0.01f * static_cast<float> (i));
+                x[i] = signal (rng);
+                b.setDelaySamples (targets[i]);
+                double y = x[i];
+                b.tick (y);
+                expected.push_back (y);
+            }
+            a.process (x.data(), targets.data(), static_cast<int> (x.size()));
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ (x[i], expected[i]) << "block " << block << " i " << i;
+            ASSERT_EQ (a.getTargetDelay(), b.getTargetDelay());
+            ASSERT_EQ (a.getCurrentDelay(), b.getCurrentDelay());
+        }
+    }
+
+    // An unprepared line passes the samples and keeps the last target, as tick does.
+    FractionalDelay unprepared;
+    double x[] = { 0.5, -0.25 };
+    const float targets[] = { 3.0f, 4.0f };
+    unprepared.process (x, targets, 2);
+    EXPECT_EQ (x[0], 0.5);
+    EXPECT_EQ (x[1], -0.25);
+}
+
 TEST (FractionalDelay, UnpreparedLinePassesThroughAndTickDoesNotAllocate)
 {
     FractionalDelay unprepared;
