@@ -1,7 +1,10 @@
 #include "dsp/HissGenerator.h"
 
+#include "dsp/stk/LanePair.h"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -120,10 +123,11 @@ void HissGenerator::drawNoise (int channels, int n) noexcept
     // sources share one generator, so their draws alternate.
     const auto scale = static_cast<double> (noiseScale);
     const auto limit = static_cast<double> (noiseLimit);
+    auto& generator = stk::threadRandom15();
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < channels; ++c)
         {
-            const double white = noise[static_cast<size_t> (c)].tick();
+            const double white = noise[static_cast<size_t> (c)].tick (generator);
             rectified[static_cast<size_t> (c * chunkLength + i)] = juce::jlimit (0.0, limit, scale * white);
         }
 }
@@ -133,37 +137,68 @@ void HissGenerator::shapeAndAdd (double* const* data, int start, int n, double c
 {
     // The states live in locals for the chunk; each step is a transposed direct
     // form II biquad, the same arithmetic in the same order as JUCE's IIR filter.
-    // Both channels share the coefficients.
-    std::array<std::array<BiquadState, steps>, channels> s;
-    for (size_t c = 0; c < channels; ++c)
-        for (size_t step = 0; step < steps; ++step)
-            s[c][step] = states[c][step];
-    const auto& k = biquads;
+    // Both channels share the coefficients, so two channels run in the two lanes of
+    // a LanePair, each lane computing what the one-channel code computes.
+    using Value = std::conditional_t<channels == 2, stk::LanePair, double>;
+    const auto lanes = [] (const auto& perChannel) noexcept
+    {
+        if constexpr (channels == 2)
+            return Value { perChannel[0], perChannel[1] };
+        else
+            return perChannel[0];
+    };
+
+    std::array<std::array<Value, 2>, steps> s;
+    std::array<std::array<Value, 5>, steps> k;
+    for (size_t step = 0; step < steps; ++step)
+    {
+        for (size_t i = 0; i < 2; ++i)
+        {
+            double v[channels];
+            for (size_t c = 0; c < channels; ++c)
+                v[c] = states[c][step][i];
+            s[step][i] = lanes (v);
+        }
+        for (size_t i = 0; i < 5; ++i)
+            k[step][i] = stk::splat<Value> (biquads[step][i]);
+    }
+    const Value colours = stk::splat<Value> (colour);
+    const Value gains = stk::splat<Value> (gain);
 
     for (int i = 0; i < n; ++i)
     {
-        double x[channels];
+        double in[channels];
         for (size_t c = 0; c < channels; ++c)
-            x[c] = rectified[c * static_cast<size_t> (chunkLength) + static_cast<size_t> (i)];
+            in[c] = rectified[c * static_cast<size_t> (chunkLength) + static_cast<size_t> (i)];
+        Value x = lanes (in);
 
         for (size_t step = 0; step < steps; ++step)
-            for (size_t c = 0; c < channels; ++c)
-            {
-                auto& z = s[c][step];
-                const double y = (k[step][0] * x[c]) + z[0];
-                z[0] = (k[step][1] * x[c]) - (k[step][3] * y) + z[1];
-                z[1] = (k[step][2] * x[c]) - (k[step][4] * y);
-                x[c] = y;
-            }
-
-        for (size_t c = 0; c < channels; ++c)
         {
-            x[c] *= colour;
-            data[c][start + i] += gain * x[c];
+            auto& z = s[step];
+            const Value y = (k[step][0] * x) + z[0];
+            z[0] = (k[step][1] * x) - (k[step][3] * y) + z[1];
+            z[1] = (k[step][2] * x) - (k[step][4] * y);
+            x = y;
         }
+
+        x *= colours;
+        const Value added = gains * x;
+        if constexpr (channels == 2)
+        {
+            data[0][start + i] += added[0];
+            data[1][start + i] += added[1];
+        }
+        else
+            data[0][start + i] += added;
     }
 
-    for (size_t c = 0; c < channels; ++c)
-        for (size_t step = 0; step < steps; ++step)
-            states[c][step] = s[c][step];
+    for (size_t step = 0; step < steps; ++step)
+        for (size_t c = 0; c < channels; ++c)
+            for (size_t i = 0; i < 2; ++i)
+            {
+                if constexpr (channels == 2)
+                    states[c][step][i] = s[step][i][c];
+                else
+                    states[c][step][i] = s[step][i];
+            }
 }

@@ -15,9 +15,12 @@ public:
     // 0 seeds from the current time, anything else seeds with that value.
     void setSeed (unsigned int seed = 0) noexcept;
 
-    double tick() noexcept
+    double tick() noexcept { return tick (threadRandom15()); }
+
+    // tick() for loops that hold the calling thread's generator (threadRandom15()).
+    double tick (Random15& threadGenerator) noexcept
     {
-        lastFrame[0] = 2.0 * static_cast<double> (rand15()) / (Random15::maxValue + 1.0) - 1.0;
+        lastFrame[0] = 2.0 * static_cast<double> (threadGenerator.next()) / (Random15::maxValue + 1.0) - 1.0;
         return lastFrame[0];
     }
 

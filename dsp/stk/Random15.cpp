@@ -4,23 +4,20 @@
 
 namespace stk
 {
-namespace
-{
-Random15& threadGenerator() noexcept
+Random15& threadRandom15() noexcept
 {
     thread_local Random15 generator;
     return generator;
 }
-} // namespace
 
 int rand15() noexcept
 {
-    return threadGenerator().next();
+    return threadRandom15().next();
 }
 
 void srand15 (std::uint32_t seed) noexcept
 {
-    threadGenerator().seed (seed);
+    threadRandom15().seed (seed);
 }
 
 void srand15FromTime() noexcept

@@ -31,6 +31,8 @@ private:
 
 // The calling thread's generator, as rand() and srand() would be used.
 int rand15() noexcept;
+// That generator itself, for loops drawing many values; only its own thread may use it.
+Random15& threadRandom15() noexcept;
 void srand15 (std::uint32_t seed) noexcept;
 // Seeds the calling thread's generator from the current time.
 void srand15FromTime() noexcept;
