@@ -122,7 +122,7 @@ void DelayL::process (double* samples, int n) noexcept
         if (placeEverySample)
         {
             // setDelay (target): the read position is placed afresh from the write index.
-            const auto index = readIndexAt (static_cast<double> (in) - target, length);
+            const auto index = readIndexAt (static_cast<double> (static_cast<std::int64_t> (in)) - target, length);
             out = index.outPoint;
             weight = index.alpha;
             om = 1.0 - weight;

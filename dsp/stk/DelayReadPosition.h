@@ -32,9 +32,11 @@ inline ReadIndex readIndexAt (double readPosition, double length) noexcept
         readPosition += length;
 
     // For a position of 0 or above, truncating is floor, without the library call.
+    // whole < 0 is what the unsigned index above the length stood for.
     const auto whole = static_cast<std::int64_t> (readPosition);
-    ReadIndex result { static_cast<std::size_t> (whole), readPosition - static_cast<double> (whole) };
-    if (static_cast<double> (result.outPoint) >= length)
+    const auto wholeValue = static_cast<double> (whole);
+    ReadIndex result { static_cast<std::size_t> (whole), readPosition - wholeValue };
+    if (whole < 0 || wholeValue >= length)
         result.outPoint = 0;
     return result;
 }
@@ -45,8 +47,10 @@ inline bool isDelayInRange (double newDelay, double length) noexcept
     return !(newDelay + 1.0 > length) && newDelay >= 0.0;
 }
 
-// Called on every sample by gliding owners; allocation-free for in-range delays.
-inline DelayReadPosition placeReadPosition (DSPHost& host, std::size_t inPoint, double length, double newDelay) noexcept
+// Where placeReadPosition reads for a delay outside the line: limited, with the warning.
+// Kept out of line so the in-range placement stays small enough to inline.
+[[gnu::noinline, gnu::cold]] inline DelayReadPosition placeOutOfRange (DSPHost& host, std::size_t inPoint,
+                                                                     double length, double newDelay) noexcept
 {
     DelayReadPosition result {};
     double readPosition;
@@ -57,22 +61,27 @@ inline DelayReadPosition placeReadPosition (DSPHost& host, std::size_t inPoint, 
         readPosition = static_cast<double> (inPoint) + 1.0;
         result.delay = length - 1.0;
     }
-    else if (!(newDelay >= 0.0)) // also catches a delay that is not a number
+    else // below 0 or not a number
     {
         host.handleError ("DelayL::setDelay: argument less than zero ... setting to zero!", StkError::WARNING);
         readPosition = static_cast<double> (inPoint);
         result.delay = 0.0;
     }
-    else
-    {
-        readPosition = static_cast<double> (inPoint) - newDelay;
-        result.delay = newDelay;
-    }
 
-    // The delay is at most length - 1, so the position is at most one length below 0.
     const auto index = readIndexAt (readPosition, length);
     result.outPoint = index.outPoint;
     result.alpha = index.alpha;
     return result;
+}
+
+// Called on every sample by gliding owners; allocation-free for in-range delays.
+inline DelayReadPosition placeReadPosition (DSPHost& host, std::size_t inPoint, double length, double newDelay) noexcept
+{
+    if (!isDelayInRange (newDelay, length))
+        return placeOutOfRange (host, inPoint, length, newDelay);
+
+    // The delay is at most length - 1, so the position is at most one length below 0.
+    const auto index = readIndexAt (static_cast<double> (static_cast<std::int64_t> (inPoint)) - newDelay, length);
+    return { newDelay, index.outPoint, index.alpha };
 }
 } // namespace stk
