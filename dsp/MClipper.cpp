@@ -29,12 +29,15 @@ void MClipper::updateLevels() noexcept
     kneeHigh = levelFromDb (thresholdDb + kneeDb / 2.0);
 }
 
-double MClipper::processSample (double x) const noexcept
+namespace
+{
+// processSample with the levels in locals; knee is softKnee && kneeHigh > kneeLow.
+inline double clip (double x, double ceiling, double kneeLow, double kneeHigh, bool knee) noexcept
 {
     double y = juce::jlimit (-ceiling, ceiling, x);
 
     // A knee of no width would divide 0 by 0 at its lower end: it clips hard instead.
-    if (softKnee && kneeHigh > kneeLow && x >= kneeLow && x <= kneeHigh)
+    if (knee && x >= kneeLow && x <= kneeHigh)
     {
         // A quadratic Bezier from the knee's lower end to the ceiling, with the
         // ceiling as control point: it leaves the identity smoothly.
@@ -47,6 +50,12 @@ double MClipper::processSample (double x) const noexcept
     }
     return y;
 }
+} // namespace
+
+double MClipper::processSample (double x) const noexcept
+{
+    return clip (x, ceiling, kneeLow, kneeHigh, softKnee && kneeHigh > kneeLow);
+}
 
 void MClipper::process (juce::AudioBuffer<double>& buffer) noexcept
 {
@@ -55,8 +64,14 @@ void MClipper::process (juce::AudioBuffer<double>& buffer) noexcept
     if (channels == 0 || n == 0)
         return;
 
-    auto* const* data = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
-            data[c][i] = processSample (data[c][i]);
+    // Every sample is clipped on its own, so channel after channel gives the same
+    // result; the levels in locals need not be read again after every store.
+    const double top = ceiling, low = kneeLow, high = kneeHigh;
+    const bool knee = softKnee && high > low;
+    for (int c = 0; c < channels; ++c)
+    {
+        double* data = buffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            data[i] = clip (data[i], top, low, high, knee);
+    }
 }
