@@ -120,16 +120,23 @@ void HissGenerator::process (juce::AudioBuffer<double>& buffer) noexcept
 void HissGenerator::drawNoise (int channels, int n) noexcept
 {
     // Sample by sample and channel by channel within a sample: the two noise
-    // sources share one generator, so their draws alternate.
+    // sources share the thread's generator, so their draws alternate. Their last
+    // outputs are never read, so the values are drawn without keeping them.
     const auto scale = static_cast<double> (noiseScale);
     const auto limit = static_cast<double> (noiseLimit);
     auto& generator = stk::threadRandom15();
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
+    const auto rectify = [&] { return juce::jlimit (0.0, limit, scale * stk::Noise::white (generator)); };
+    double* left = rectified.data();
+    double* right = rectified.data() + chunkLength;
+    if (channels == 2)
+        for (int i = 0; i < n; ++i)
         {
-            const double white = noise[static_cast<size_t> (c)].tick (generator);
-            rectified[static_cast<size_t> (c * chunkLength + i)] = juce::jlimit (0.0, limit, scale * white);
+            left[i] = rectify();
+            right[i] = rectify();
         }
+    else
+        for (int i = 0; i < n; ++i)
+            left[i] = rectify();
 }
 
 template <size_t channels, size_t steps>

@@ -65,6 +65,7 @@ private:
     void shapeAndAdd (double* const* data, int start, int numSamples, double colour, double gain) noexcept;
 
     juce::dsp::ProcessSpec spec {};
+    // The two noise sources: they seed the thread's generator, from which drawNoise draws for both.
     std::array<stk::Noise, 2> noise;
     std::array<juce::dsp::IIR::Coefficients<double>::Ptr, numShapingSteps> stepCoefficients;
     // The same coefficients as plain values, read by the audio loop.

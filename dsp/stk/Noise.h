@@ -20,8 +20,14 @@ public:
     // tick() for loops that hold the calling thread's generator (threadRandom15()).
     double tick (Random15& threadGenerator) noexcept
     {
-        lastFrame[0] = 2.0 * static_cast<double> (threadGenerator.next()) / (Random15::maxValue + 1.0) - 1.0;
+        lastFrame[0] = white (threadGenerator);
         return lastFrame[0];
+    }
+
+    // The value tick draws, without keeping it as the last output.
+    static double white (Random15& threadGenerator) noexcept
+    {
+        return 2.0 * static_cast<double> (threadGenerator.next()) / (Random15::maxValue + 1.0) - 1.0;
     }
 
     StkFrames& tick (StkFrames& frames, unsigned int channel = 0) override;
