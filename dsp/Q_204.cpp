@@ -228,12 +228,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
         double* right = work.getWritePointer (1);
         offsetDelayLeft.process (left, numSamples);
         offsetDelayRight.process (right, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto out = bb.tick (stk::LanePair { left[i], right[i] });
-            left[i] = out[0];
-            right[i] = out[1];
-        }
+        bb.process (left, right, numSamples);
     }
     else if (channels == 1)
     {

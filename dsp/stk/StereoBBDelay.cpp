@@ -95,7 +95,7 @@ StereoBBDelay::StereoBBDelay (DSPHost& owner)
 
 void StereoBBDelay::initialise()
 {
-    scaledInput = outputMix = filtered = delayed = expanded = feedbackSignal = LanePair {};
+    feedbackSignal = LanePair {};
     compressed = splat<LanePair> (1.0);
     saturationMix = 1.0;
     depth = 0.0;
@@ -169,7 +169,16 @@ void StereoBBDelay::setSnapScale (double scale) noexcept
 
 LanePair StereoBBDelay::tick (LanePair x) noexcept
 {
-    // The controls, once for both channels; every step is BBDelay::tick's.
+    double left = x[0], right = x[1];
+    process (&left, &right, 1);
+    const LanePair out { left, right };
+    return out;
+}
+
+void StereoBBDelay::process (double* left, double* right, int n) noexcept
+{
+    // The controls, once for both channels; every step is BBDelay::tick's. A snap is
+    // requested on the audio thread before a block, so it is looked for once per block.
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {
         const double snapped =
@@ -180,46 +189,59 @@ LanePair StereoBBDelay::tick (LanePair x) noexcept
         saturationMixSmoother.setCurrentValue (saturationMix);
     }
 
-    currentDelaySeconds = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),
-                                        nextSmoothedValue (delayTimeSmoother, delayTime));
-    const double modulation = lfo.tick();
-    const double glided = delayGlide.tick (currentDelaySeconds);
-    const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationMix));
-    const auto delaySamples = static_cast<float> (
-        juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided) *
-        sampleRate);
-    const double modDepth = nextSmoothedValue (depthSmoother, depth);
-    const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
-                                                        static_cast<double> (delayModulationScale) +
-                                                    static_cast<double> (delaySamples));
-    line.setDelay (host, juce::jlimit (1.0, maxDelaySamples, static_cast<double> (modulatedDelay)));
-    const double loopGain = nextSmoothedValue (feedbackSmoother, feedback) * 2.5;
-
-    // The two signal paths, lane by lane.
-    scaledInput = x * static_cast<double> (inputScale);
-
-    const LanePair envelope = compressorEnvelope.tick (abs (compressed));
-    compressed = (scaledInput * 0.5 + feedbackSignal) / (atLeast (envelope, 0.0001) + 0.01);
-
-    filtered = antiAliasFilter.tick (compressed);
-
-    // BBDelay adds its noise term, 0 with the noise off, in single precision.
-    const FloatLanePair s = toFloat (filtered);
-    const FloatLanePair shaped = saturate (s) + 0.0f;
-    filtered = toDouble (shaped * sMix + (1.0f - sMix) * s);
-
-    delayed = line.tick (filtered);
-
-    expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
-    expanded = expanderEnvelope.tick (abs (expanded)) * expanded;
-
-    // The DC blocker keeps its low-pass state in single precision, as OnePoleHP does.
+    // Settings and the states carried from sample to sample, in locals for the block.
+    const double time = delayTime, saturationTarget = saturationMix, depthTarget = depth, feedbackTarget = feedback;
+    const double rate = sampleRate, longest = maxDelaySamples, wet = mix;
     const auto c = static_cast<double> (dcCoefficient);
-    dcState = toDouble (toFloat ((1.0 - c) * expanded + c * dcState));
-    outputMix = expanded - dcState;
+    LanePair comp = compressed, loop = feedbackSignal, dc = dcState;
+    double seconds = currentDelaySeconds;
 
-    feedbackSignal = loopGain * expanded;
+    for (int i = 0; i < n; ++i)
+    {
+        seconds = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),
+                                nextSmoothedValue (delayTimeSmoother, time));
+        const double modulation = lfo.tick();
+        const double glided = delayGlide.tick (seconds);
+        const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationTarget));
+        const auto delaySamples = static_cast<float> (
+            juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided) * rate);
+        const double modDepth = nextSmoothedValue (depthSmoother, depthTarget);
+        const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
+                                                            static_cast<double> (delayModulationScale) +
+                                                        static_cast<double> (delaySamples));
+        line.setDelay (host, juce::jlimit (1.0, longest, static_cast<double> (modulatedDelay)));
+        const double loopGain = nextSmoothedValue (feedbackSmoother, feedbackTarget) * 2.5;
 
-    return ((1.0 - mix) * scaledInput + mix * outputMix) / static_cast<double> (inputScale);
+        // The two signal paths, lane by lane.
+        const LanePair scaledInput = LanePair { left[i], right[i] } * static_cast<double> (inputScale);
+
+        const LanePair envelope = compressorEnvelope.tick (abs (comp));
+        comp = (scaledInput * 0.5 + loop) / (atLeast (envelope, 0.0001) + 0.01);
+
+        const LanePair filtered = antiAliasFilter.tick (comp);
+
+        // BBDelay adds its noise term, 0 with the noise off, in single precision.
+        const FloatLanePair s = toFloat (filtered);
+        const FloatLanePair shaped = saturate (s) + 0.0f;
+        const LanePair delayed = line.tick (toDouble (shaped * sMix + (1.0f - sMix) * s));
+
+        LanePair expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
+        expanded = expanderEnvelope.tick (abs (expanded)) * expanded;
+
+        // The DC blocker keeps its low-pass state in single precision, as OnePoleHP does.
+        dc = toDouble (toFloat ((1.0 - c) * expanded + c * dc));
+        const LanePair outputMix = expanded - dc;
+
+        loop = loopGain * expanded;
+
+        const LanePair out = ((1.0 - wet) * scaledInput + wet * outputMix) / static_cast<double> (inputScale);
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+
+    compressed = comp;
+    feedbackSignal = loop;
+    dcState = dc;
+    currentDelaySeconds = seconds;
 }
 } // namespace stk

@@ -32,6 +32,8 @@ public:
 
     // One sample of each channel: lane 0 left, lane 1 right.
     LanePair tick (LanePair input) noexcept;
+    // tick on each of n samples of both channels, in place.
+    void process (double* left, double* right, int n) noexcept;
 
     // Plain stores from the parameter-change thread; tick glides towards them.
     void setDelayTime (double seconds) noexcept { delayTime = seconds; }
@@ -84,7 +86,8 @@ private:
     FixedIir<6, 6, LanePair> reconstructionFilter1;
     FixedIir<3, 3, LanePair> reconstructionFilter2;
     FixedIir<2, 2, LanePair> compressorEnvelope, expanderEnvelope;
-    LanePair scaledInput {}, outputMix {}, compressed {}, filtered {}, delayed {}, expanded {}, feedbackSignal {};
+    // What the next sample needs of the last one.
+    LanePair compressed {}, feedbackSignal {};
     double saturationMix = 1.0;
     SineWave lfo;
     double lfoFrequency = 1.0;

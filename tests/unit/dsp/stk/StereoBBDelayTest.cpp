@@ -30,6 +30,7 @@ struct Trio
     stk::DSPHost host;
     stk::BBDelay left { host }, right { host };
     stk::StereoBBDelay both { host };
+    int blocksRendered = 0;
 
     void prepare (double rate)
     {
@@ -77,13 +78,23 @@ struct Trio
             expectedLeft.push_back (left.tick (l[static_cast<size_t> (i)]));
         for (int i = 0; i < n; ++i)
             expectedRight.push_back (right.tick (r[static_cast<size_t> (i)]));
-        for (int i = 0; i < n; ++i)
+        // Every other block through process, the others sample by sample.
+        std::vector<double> bothLeft = l, bothRight = r;
+        if (++blocksRendered % 2 == 0)
+            both.process (bothLeft.data(), bothRight.data(), n);
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const auto out = both.tick (stk::LanePair { l[static_cast<size_t> (i)], r[static_cast<size_t> (i)] });
+                bothLeft[static_cast<size_t> (i)] = out[0];
+                bothRight[static_cast<size_t> (i)] = out[1];
+            }
+        for (size_t i = 0; i < static_cast<size_t> (n); ++i)
         {
-            const auto out = both.tick (stk::LanePair { l[static_cast<size_t> (i)], r[static_cast<size_t> (i)] });
-            ASSERT_TRUE (sameBits (out[0], expectedLeft[static_cast<size_t> (i)]))
-                << what << " left " << i << ": " << out[0] << " vs " << expectedLeft[static_cast<size_t> (i)];
-            ASSERT_TRUE (sameBits (out[1], expectedRight[static_cast<size_t> (i)]))
-                << what << " right " << i << ": " << out[1] << " vs " << expectedRight[static_cast<size_t> (i)];
+            ASSERT_TRUE (sameBits (bothLeft[i], expectedLeft[i]))
+                << what << " left " << i << ": " << bothLeft[i] << " vs " << expectedLeft[i];
+            ASSERT_TRUE (sameBits (bothRight[i], expectedRight[i]))
+                << what << " right " << i << ": " << bothRight[i] << " vs " << expectedRight[i];
         }
         ASSERT_EQ (both.getCurrentDelaySeconds(), left.getCurrentDelaySeconds()) << what;
         ASSERT_EQ (both.getLineDelay(), left.getDelayLine().getDelay()) << what;
