@@ -42,8 +42,45 @@ double ModulatedDelay::sine (double x) noexcept
     return r + r * (r2 * p);
 }
 
+void ModulatedDelay::SineLfo::prepare (const juce::dsp::ProcessSpec& newSpec) noexcept
+{
+    sampleRate = newSpec.sampleRate;
+    reset();
+}
+
+void ModulatedDelay::SineLfo::reset() noexcept
+{
+    phase.reset();
+    if (sampleRate > 0.0)
+        frequency.reset (sampleRate, 0.05);
+}
+
+void ModulatedDelay::SineLfo::setFrequency (double newFrequency, bool force) noexcept
+{
+    if (force)
+        frequency.setCurrentAndTargetValue (newFrequency);
+    else
+        frequency.setTargetValue (newFrequency);
+}
+
+void ModulatedDelay::SineLfo::render (double* out, int n, double depth) noexcept
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    const double baseIncrement = juce::MathConstants<double>::twoPi / sampleRate;
+    if (frequency.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = sine (phase.advance (baseIncrement * frequency.getNextValue()) - pi) * depth;
+    }
+    else
+    {
+        const double increment = baseIncrement * frequency.getNextValue();
+        for (int i = 0; i < n; ++i)
+            out[i] = sine (phase.advance (increment) - pi) * depth;
+    }
+}
+
 ModulatedDelay::ModulatedDelay()
-    : lfo (&ModulatedDelay::sine)
 {
     lfo.setFrequency (440.0, true);
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
@@ -62,7 +99,7 @@ void ModulatedDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     mixerChannels = static_cast<int> (juce::jmax (2u, spec.numChannels));
     mixer.prepare ({ spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (mixerChannels) });
 
-    // Sample rate, a ramp buffer of one block, phase 0, a frequency ramp of 50 ms.
+    // Sample rate, phase 0, a frequency ramp of 50 ms.
     lfo.prepare (spec);
 
     lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true, false);
@@ -81,7 +118,7 @@ void ModulatedDelay::reset() noexcept
     applyTargets();
     mixer.reset();
 
-    // Oscillator::reset restarts the phase and sets the 50 ms frequency ramp at its target.
+    // Restarts the phase and sets the 50 ms frequency ramp at its target.
     lfo.reset();
     depthSmoothed.reset (spec.sampleRate, rampSeconds);
 }
@@ -171,13 +208,8 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
     // The mixer keeps its own copy of the dry block, so the buffer can be delayed in place.
     mixer.pushDrySamples (block);
 
-    // The oscillator adds into the block it renders: start from silence.
-    auto lfoBlock = juce::dsp::AudioBlock<double> (lfoBuffer).getSubBlock (0, length);
-    lfoBlock.clear();
-    lfo.process (juce::dsp::ProcessContextReplacing<double> (lfoBlock));
-    lfoBlock.multiplyBy (static_cast<double> (d));
-
-    const double* modulation = lfoBuffer.getReadPointer (0);
+    double* modulation = lfoBuffer.getWritePointer (0);
+    lfo.render (modulation, numSamples, static_cast<double> (d));
     const double centreMs = delayMs.load();
     const auto sampleRate = static_cast<float> (spec.sampleRate);
 

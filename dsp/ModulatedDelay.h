@@ -47,8 +47,28 @@ public:
     const FractionalDelay& getRightLine() const noexcept { return delayRight; }
 
 protected:
+    // The sine LFO as JUCE's Oscillator computes it (its phase, its 50 ms frequency
+    // ramp, the function called with the phase less pi), writing sine x depth
+    // straight into a buffer instead of adding the sine into a cleared block that is
+    // then scaled, which gives the same values.
+    class SineLfo
+    {
+    public:
+        void prepare (const juce::dsp::ProcessSpec& newSpec) noexcept;
+        void reset() noexcept;
+        void setFrequency (double newFrequency, bool force = false) noexcept;
+        double getFrequency() const noexcept { return frequency.getTargetValue(); }
+        // out[i] = sine (phase - pi) x depth for the next n samples.
+        void render (double* out, int n, double depth) noexcept;
+
+    private:
+        juce::SmoothedValue<double> frequency { 440.0 };
+        double sampleRate = 48000.0;
+        juce::dsp::Phase<double> phase;
+    };
+
     juce::dsp::ProcessSpec spec { 44100.0, 256, 2 };
-    juce::dsp::Oscillator<double> lfo;
+    SineLfo lfo;
     FractionalDelay delayLeft, delayRight;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0 };
     juce::dsp::DryWetMixer<double> mixer;

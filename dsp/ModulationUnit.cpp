@@ -4,8 +4,6 @@ void ModulationUnit::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     ModulatedDelay::prepare (newSpec);
 
-    lfo.initialise (&ModulatedDelay::sine);
-
     // 17 %: slow enough that a delay moved every sample by the LFO never clicks.
     delayLeft.setSmoothing (lineSmoothingPercent);
     delayRight.setSmoothing (lineSmoothingPercent);

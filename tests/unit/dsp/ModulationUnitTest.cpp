@@ -83,6 +83,7 @@ namespace
 struct SineProbe : ModulatedDelay
 {
     using ModulatedDelay::sine;
+    using ModulatedDelay::SineLfo;
 };
 
 std::int64_t ulpDistance (double a, double b)
@@ -128,6 +129,55 @@ TEST (ModulationUnit, LfoSineIsWithinTwoUnitsInTheLastPlaceOfStdSin)
     for (const double x : { 4.0, -7.5, 1.0e6 })
         EXPECT_EQ (SineProbe::sine (x), std::sin (x));
     EXPECT_TRUE (std::isnan (SineProbe::sine (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (ModulationUnit, LfoGivesWhatJuceOscillatorGivesScaledByTheDepth)
+{
+    // The oscillator adds its output into a cleared block that is then scaled by the
+    // depth; the LFO writes sine x depth. Frequency ramps, forced jumps, resets and
+    // blocks of several lengths, at two rates.
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const juce::dsp::ProcessSpec spec { rate, 512, 1 };
+        juce::dsp::Oscillator<double> reference (&SineProbe::sine);
+        SineProbe::SineLfo lfo;
+        reference.setFrequency (440.0, true);
+        lfo.setFrequency (440.0, true);
+        reference.prepare (spec);
+        lfo.prepare (spec);
+
+        juce::AudioBuffer<double> expected (1, 512);
+        std::vector<double> got (512);
+        for (int block = 0; block < 200; ++block)
+        {
+            if (block % 50 == 10)
+            {
+                reference.setFrequency (1.88 + block * 0.1);
+                lfo.setFrequency (1.88 + block * 0.1);
+            }
+            if (block == 120)
+            {
+                reference.setFrequency (20.0, true);
+                lfo.setFrequency (20.0, true);
+            }
+            if (block == 160)
+            {
+                reference.reset();
+                lfo.reset();
+            }
+            const int n = 1 + (block * 97) % 512;
+            const double depth = 0.05 + 0.001 * block;
+            auto b = juce::dsp::AudioBlock<double> (expected).getSubBlock (0, static_cast<size_t> (n));
+            b.clear();
+            reference.process (juce::dsp::ProcessContextReplacing<double> (b));
+            b.multiplyBy (depth);
+            lfo.render (got.data(), n, depth);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (got[static_cast<size_t> (i)], expected.getSample (0, i))
+                    << rate << " block " << block << " i " << i;
+            ASSERT_EQ (lfo.getFrequency(), reference.getFrequency());
+        }
+    }
 }
 
 TEST (ModulationUnit, PercentagesMapOntoDepthAndRate)
