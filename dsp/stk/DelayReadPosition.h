@@ -50,7 +50,7 @@ inline bool isDelayInRange (double newDelay, double length) noexcept
 // Where placeReadPosition reads for a delay outside the line: limited, with the warning.
 // Kept out of line so the in-range placement stays small enough to inline.
 [[gnu::noinline, gnu::cold]] inline DelayReadPosition placeOutOfRange (DSPHost& host, std::size_t inPoint,
-                                                                     double length, double newDelay) noexcept
+                                                                       double length, double newDelay) noexcept
 {
     DelayReadPosition result {};
     double readPosition;

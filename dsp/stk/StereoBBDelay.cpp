@@ -63,20 +63,6 @@ void StereoBBDelay::Line::setDelay (DSPHost& owner, double newDelay) noexcept
     omAlpha = 1.0 - alpha;
 }
 
-LanePair StereoBBDelay::Line::tick (LanePair input) noexcept
-{
-    const auto size = samples.size();
-    samples[inPoint] = input;
-    if (++inPoint == size)
-        inPoint = 0;
-
-    const auto next = outPoint + 1 < size ? outPoint + 1 : 0;
-    const LanePair out = samples[outPoint] * omAlpha + samples[next] * alpha;
-    if (++outPoint == size)
-        outPoint = 0;
-    return out;
-}
-
 StereoBBDelay::StereoBBDelay (DSPHost& owner)
     : host (owner),
       maxDelaySamples (std::floor (static_cast<double> (maxDelaySeconds) * 44100.0)),
@@ -195,6 +181,11 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
     const auto c = static_cast<double> (dcCoefficient);
     LanePair comp = compressed, loop = feedbackSignal, dc = dcState;
     double seconds = currentDelaySeconds;
+    // The line's write index; its read position is placed afresh on every sample.
+    LanePair* const samples = line.samples.data();
+    const auto size = line.samples.size();
+    auto in = line.inPoint;
+    DelayReadPosition placed { line.delay, line.outPoint, line.alpha };
 
     for (int i = 0; i < n; ++i)
     {
@@ -209,7 +200,8 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
         const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
                                                             static_cast<double> (delayModulationScale) +
                                                         static_cast<double> (delaySamples));
-        line.setDelay (host, juce::jlimit (1.0, longest, static_cast<double> (modulatedDelay)));
+        placed = placeReadPosition (host, in, line.length,
+                                    juce::jlimit (1.0, longest, static_cast<double> (modulatedDelay)));
         const double loopGain = nextSmoothedValue (feedbackSmoother, feedbackTarget) * 2.5;
 
         // The two signal paths, lane by lane.
@@ -223,7 +215,13 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
         // BBDelay adds its noise term, 0 with the noise off, in single precision.
         const FloatLanePair s = toFloat (filtered);
         const FloatLanePair shaped = saturate (s) + 0.0f;
-        const LanePair delayed = line.tick (toDouble (shaped * sMix + (1.0f - sMix) * s));
+        // The line: write, then read at the position just placed, as DelayL::tick does.
+        samples[in] = toDouble (shaped * sMix + (1.0f - sMix) * s);
+        if (++in == size)
+            in = 0;
+        const auto read = placed.outPoint;
+        const auto next = read + 1 < size ? read + 1 : 0;
+        const LanePair delayed = samples[read] * (1.0 - placed.alpha) + samples[next] * placed.alpha;
 
         LanePair expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
         expanded = expanderEnvelope.tick (abs (expanded)) * expanded;
@@ -239,6 +237,14 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
         right[i] = out[1];
     }
 
+    line.inPoint = in;
+    if (n > 0)
+    {
+        line.delay = placed.delay;
+        line.outPoint = placed.outPoint + 1 < size ? placed.outPoint + 1 : 0;
+        line.alpha = placed.alpha;
+        line.omAlpha = 1.0 - placed.alpha;
+    }
     compressed = comp;
     feedbackSignal = loop;
     dcState = dc;

@@ -56,9 +56,9 @@ public:
     double getLineDelay() const noexcept { return line.delay; }
 
 private:
-    // The bucket-brigade line for both channels, one LanePair per sample. It places
-    // its read position exactly as DelayL does, so both lanes read what a DelayL of
-    // the same length would read.
+    // The bucket-brigade line for both channels, one LanePair per sample. process
+    // writes and reads it as DelayL::tick does and places the read position exactly
+    // as DelayL does, so both lanes read what a DelayL of the same length would read.
     struct Line
     {
         std::vector<LanePair> samples;
@@ -69,7 +69,6 @@ private:
         void clear() noexcept;
         void setMaximumDelay (DSPHost& host, std::size_t maxDelay);
         void setDelay (DSPHost& host, double newDelay) noexcept;
-        LanePair tick (LanePair input) noexcept;
     };
 
     void initialise();
