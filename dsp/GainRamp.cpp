@@ -24,6 +24,8 @@ void GainRamp::process (juce::AudioBuffer<double>& buffer) noexcept
             double* data = buffer.getWritePointer (c);
             if (start == end)
             {
+                if (start == 1.0)
+                    continue; // x * 1 is x exactly
                 for (int i = 0; i < numSamples; ++i)
                     data[i] *= start;
             }
