@@ -72,11 +72,19 @@ public:
             outputs[i] = i > 1 ? outputs[i - 1] : out;
         }
 
-        last = out;
+        // With a history of outputs the newest one is the last output; without, it is kept apart.
+        if constexpr (numA == 1)
+            last = out;
         return out;
     }
 
-    Value lastOut() const noexcept { return last; }
+    Value lastOut() const noexcept
+    {
+        if constexpr (numA > 1)
+            return outputs[1];
+        else
+            return last;
+    }
 
 private:
     // The defaults pass the input through. b and a hold the coefficients in every lane.
