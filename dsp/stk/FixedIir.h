@@ -55,15 +55,15 @@ public:
 
     Value tick (Value input) noexcept
     {
-        // inputs[k] is the input k ticks ago; outputs[k] the output k ticks ago (k >= 1).
+        // inputs[k] is the input k ticks ago, outputs[k] the output k ticks ago (k >= 1);
+        // the present input needs no entry.
         Value out = splat<Value> (0.0);
-        inputs[0] = input;
         for (std::size_t i = numB - 1; i > 0; --i)
         {
             out += b[i] * inputs[i];
-            inputs[i] = inputs[i - 1];
+            inputs[i] = i > 1 ? inputs[i - 1] : input;
         }
-        out += b[0] * inputs[0];
+        out += b[0] * input;
 
         // Iir adds -a[i] x y; adding that product is subtracting a[i] x y, exactly.
         for (std::size_t i = numA - 1; i > 0; --i)
