@@ -226,8 +226,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     {
         double* left = work.getWritePointer (0);
         double* right = work.getWritePointer (1);
-        offsetDelayLeft.process (left, numSamples);
-        offsetDelayRight.process (right, numSamples);
+        stk::DelayL::processPair (offsetDelayLeft, left, offsetDelayRight, right, numSamples);
         bb.process (left, right, numSamples);
     }
     else if (channels == 1)

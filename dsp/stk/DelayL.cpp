@@ -89,7 +89,7 @@ void DelayL::prepare (const juce::dsp::ProcessSpec& newSpec) noexcept
     delaySmoother.prepare (spec);
 }
 
-void DelayL::process (double* samples, int n) noexcept
+int DelayL::tickUntilResting (double* samples, int n) noexcept
 {
     int i = 0;
     // While gliding, every sample moves the delay: sample by sample through tick.
@@ -102,22 +102,34 @@ void DelayL::process (double* samples, int n) noexcept
 
     // A resting smoother hands tick the target on every sample, which setDelay takes
     // as it is when in range; out of range it warns on every sample, which tick does.
-    const double target = delayTarget;
-    if (i == n || (smoothingEnabled && !isDelayInRange (target, lineLength)))
-    {
+    if (i < n && smoothingEnabled && !isDelayInRange (delayTarget, lineLength))
         for (; i < n; ++i)
             samples[i] = tick (samples[i]);
-        return;
+    return i;
+}
+
+template <std::size_t count>
+void DelayL::runResting (DelayL* const (&lines)[count], double* const (&samples)[count], int n) noexcept
+{
+    // The lines share everything but their samples (see processPair), so the read
+    // position is placed once for all of them from the first one's state.
+    const DelayL& shared = *lines[0];
+    const auto size = shared.inputs.size();
+    const double length = shared.lineLength;
+    const double g = shared.gain;
+    const double target = shared.delayTarget;
+    const bool placeEverySample = shared.smoothingEnabled;
+    auto in = shared.inPoint, out = shared.outPoint;
+    double weight = shared.alpha, om = shared.omAlpha;
+    double* line[count];
+    double y[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        line[k] = lines[k]->inputs.getData();
+        y[k] = lines[k]->nextOutput;
     }
 
-    double* line = inputs.getData();
-    const auto size = inputs.size();
-    const double length = lineLength;
-    const double g = gain;
-    const bool placeEverySample = smoothingEnabled;
-    auto in = inPoint, out = outPoint;
-    double weight = alpha, om = omAlpha, y = nextOutput;
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
     {
         if (placeEverySample)
         {
@@ -128,26 +140,70 @@ void DelayL::process (double* samples, int n) noexcept
             om = 1.0 - weight;
         }
 
-        line[in] = samples[i] * g;
+        for (std::size_t k = 0; k < count; ++k)
+            line[k][in] = samples[k][i] * g;
         if (++in == size)
             in = 0;
 
         const auto next = out + 1 < size ? out + 1 : 0;
-        y = line[out] * om + line[next] * weight;
-        samples[i] = y;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            y[k] = line[k][out] * om + line[k][next] * weight;
+            samples[k][i] = y[k];
+        }
         if (++out == size)
             out = 0;
     }
 
-    if (smoothingEnabled)
-        delay = target;
-    inPoint = in;
-    outPoint = out;
-    alpha = weight;
-    omAlpha = om;
-    nextOutput = y;
-    doNextOut = true;
-    lastFrame[0] = y;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        auto& l = *lines[k];
+        if (placeEverySample)
+            l.delay = target;
+        l.inPoint = in;
+        l.outPoint = out;
+        l.alpha = weight;
+        l.omAlpha = om;
+        l.nextOutput = y[k];
+        l.doNextOut = true;
+        l.lastFrame[0] = y[k];
+    }
+}
+
+void DelayL::process (double* samples, int n) noexcept
+{
+    const int i = tickUntilResting (samples, n);
+    if (i == n)
+        return;
+    DelayL* const lines[] = { this };
+    double* const rest[] = { samples + i };
+    runResting (lines, rest, n - i);
+}
+
+bool DelayL::restsInStepWith (const DelayL& other) const noexcept
+{
+    const auto resting = [] (const DelayL& l)
+    {
+        return !l.smoothingEnabled ||
+               (l.delaySmoother.getCurrentValue() == l.delayTarget && isDelayInRange (l.delayTarget, l.lineLength));
+    };
+    return resting (*this) && resting (other) && smoothingEnabled == other.smoothingEnabled &&
+           inputs.size() == other.inputs.size() && lineLength == other.lineLength && gain == other.gain &&
+           inPoint == other.inPoint && outPoint == other.outPoint && alpha == other.alpha && omAlpha == other.omAlpha &&
+           (!smoothingEnabled || delayTarget == other.delayTarget);
+}
+
+void DelayL::processPair (DelayL& first, double* firstSamples, DelayL& second, double* secondSamples, int n) noexcept
+{
+    if (n <= 0 || &first == &second || !first.restsInStepWith (second))
+    {
+        first.process (firstSamples, n);
+        second.process (secondSamples, n);
+        return;
+    }
+    DelayL* const lines[] = { &first, &second };
+    double* const samples[] = { firstSamples, secondSamples };
+    runResting (lines, samples, n);
 }
 
 StkFrames& DelayL::tick (StkFrames& frames, unsigned int)

@@ -78,8 +78,20 @@ public:
     // runs in a loop with its state in locals: the same steps as tick without the
     // per-sample calls.
     void process (double* samples, int n) noexcept;
+    // process on each line with its own samples. Two lines resting in step (the same
+    // length, gain, delay and write index, as a pair set alike from the start is) read
+    // at the same position, which is then placed once for both.
+    static void processPair (DelayL& first, double* firstSamples, DelayL& second, double* secondSamples,
+                             int n) noexcept;
 
 private:
+    // Ticks while the delay glides; returns where the delay rests in range (n if never).
+    int tickUntilResting (double* samples, int n) noexcept;
+    bool restsInStepWith (const DelayL& other) const noexcept;
+    // The resting loop for lines that share their state but their samples.
+    template <std::size_t count>
+    static void runResting (DelayL* const (&lines)[count], double* const (&samples)[count], int n) noexcept;
+
     double interpolatedRead() const noexcept
     {
         const auto next = outPoint + 1 < inputs.size() ? outPoint + 1 : 0;

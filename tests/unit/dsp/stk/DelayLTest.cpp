@@ -256,6 +256,74 @@ TEST (DelayL, BlockProcessMatchesSampleTicks)
     }
 }
 
+TEST (DelayL, PairProcessMatchesEachLineTickedAlone)
+{
+    // Pairs set alike (placed together) and apart: different delays, one gliding while
+    // the other rests, smoothing off, and lines that were set alike but ticked apart.
+    stk::DSPHost host;
+    host.setShowWarnings (false);
+    struct Case
+    {
+        bool smooth;
+        double firstTarget, secondTarget;
+        int offsetTicks; // the second line ticked this much more before the pair runs
+    };
+    const Case cases[] = { { true, 37.3, 37.3, 0 },
+                           { true, 37.3, 12.0, 0 },
+                           { false, 5.5, 5.5, 0 },
+                           { true, 20.25, 20.25, 3 },
+                           { true, 1.0, 1.0, 0 } };
+    for (const auto& c : cases)
+    {
+        stk::DelayL a (host, 3.5, 600), b (host, 3.5, 600), ra (host, 3.5, 600), rb (host, 3.5, 600);
+        for (auto* line : { &a, &b, &ra, &rb })
+        {
+            line->prepare ({ 48000.0, 512, 1 });
+            line->setSmoothing (0.05);
+            line->setSmoothingEnabled (c.smooth);
+        }
+        for (int k = 0; k < c.offsetTicks; ++k)
+        {
+            b.tick (0.25);
+            rb.tick (0.25);
+        }
+        juce::Random r (3);
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block == 0 || block == 25)
+            {
+                const double shift = block == 25 ? 10.0 : 0.0;
+                a.setDelayTarget (c.firstTarget + shift);
+                ra.setDelayTarget (c.firstTarget + shift);
+                b.setDelayTarget (c.secondTarget + shift);
+                rb.setDelayTarget (c.secondTarget + shift);
+            }
+            std::vector<double> x (static_cast<size_t> (1 + (block * 41) % 257)), y (x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                x[i] = r.nextDouble() * 2.0 - 1.0;
+                y[i] = r.nextDouble() * 2.0 - 1.0;
+            }
+            std::vector<double> ex, ey;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                ex.push_back (ra.tick (x[i]));
+                ey.push_back (rb.tick (y[i]));
+            }
+            stk::DelayL::processPair (a, x.data(), b, y.data(), static_cast<int> (x.size()));
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                ASSERT_EQ (x[i], ex[i]) << c.firstTarget << " block " << block << " i " << i;
+                ASSERT_EQ (y[i], ey[i]) << c.secondTarget << " block " << block << " i " << i;
+            }
+            ASSERT_EQ (a.getDelay(), ra.getDelay());
+            ASSERT_EQ (b.getDelay(), rb.getDelay());
+            ASSERT_EQ (a.nextOut(), ra.nextOut());
+            ASSERT_EQ (b.nextOut(), rb.nextOut());
+        }
+    }
+}
+
 namespace
 {
 // The line as plainly written: the read position wrapped by repeated adding and
