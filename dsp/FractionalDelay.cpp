@@ -80,30 +80,32 @@ void FractionalDelay::tick (double& sample) noexcept
         readIndex = 0;
 }
 
-void FractionalDelay::process (double* samples, const float* targets, int n) noexcept
+template <std::size_t count>
+void FractionalDelay::run (FractionalDelay* const (&lines)[count], double* const (&samples)[count],
+                           const float* targets, int n) noexcept
 {
-    const auto size = static_cast<std::int64_t> (buffer.size());
-    if (size == 0)
-    {
-        if (n > 0)
-            setDelaySamples (targets[n - 1]);
-        return;
-    }
+    // The lines share everything but their samples (see processPair), so the glide and
+    // the read position are computed once for all of them from the first one's state.
+    const FractionalDelay& shared = *lines[0];
+    const auto size = static_cast<std::int64_t> (shared.buffer.size());
 
     // The read index always equals the write index before tick moves it on (both start
     // at 0 and step and wrap together), so one index serves both here.
-    float* line = buffer.data();
-    auto index = static_cast<std::int64_t> (writeIndex);
-    const float maximum = maximumDelaySamples;
-    const float factor = smoothing;
-    float target = targetDelay;
-    float current = currentDelay;
+    float* line[count];
+    for (std::size_t c = 0; c < count; ++c)
+        line[c] = lines[c]->buffer.data();
+    auto index = static_cast<std::int64_t> (shared.writeIndex);
+    const float maximum = shared.maximumDelaySamples;
+    const float factor = shared.smoothing;
+    float target = shared.targetDelay;
+    float current = shared.currentDelay;
     for (int k = 0; k < n; ++k)
     {
         const float requested = targets[k];
         target = !(requested > 0.0f) ? 0.0f : juce::jmin (requested, maximum);
 
-        line[index] = static_cast<float> (samples[k]);
+        for (std::size_t c = 0; c < count; ++c)
+            line[c][index] = static_cast<float> (samples[c][k]);
 
         current = current + (target - current) * factor;
         if (std::abs (target - current) < 0.00001f)
@@ -119,15 +121,52 @@ void FractionalDelay::process (double* samples, const float* targets, int n) noe
         if (j < 0)
             j += size;
 
-        const float a = line[i];
-        const float b = line[j];
-        samples[k] = static_cast<double> (a + (b - a) * fraction);
+        for (std::size_t c = 0; c < count; ++c)
+        {
+            const float a = line[c][i];
+            const float b = line[c][j];
+            samples[c][k] = static_cast<double> (a + (b - a) * fraction);
+        }
 
         if (++index >= size)
             index = 0;
     }
 
-    targetDelay = target;
-    currentDelay = current;
-    writeIndex = readIndex = static_cast<std::uint32_t> (index);
+    for (auto* l : lines)
+    {
+        l->targetDelay = target;
+        l->currentDelay = current;
+        l->writeIndex = l->readIndex = static_cast<std::uint32_t> (index);
+    }
+}
+
+void FractionalDelay::process (double* samples, const float* targets, int n) noexcept
+{
+    if (buffer.empty())
+    {
+        if (n > 0)
+            setDelaySamples (targets[n - 1]);
+        return;
+    }
+    FractionalDelay* const lines[] = { this };
+    double* const data[] = { samples };
+    run (lines, data, targets, n);
+}
+
+void FractionalDelay::processPair (FractionalDelay& first, double* firstSamples, FractionalDelay& second,
+                                   double* secondSamples, const float* targets, int n) noexcept
+{
+    const bool inStep = &first != &second && !first.buffer.empty() && first.buffer.size() == second.buffer.size() &&
+                        first.writeIndex == second.writeIndex && first.readIndex == second.readIndex &&
+                        first.currentDelay == second.currentDelay && first.targetDelay == second.targetDelay &&
+                        first.smoothing == second.smoothing && first.maximumDelaySamples == second.maximumDelaySamples;
+    if (!inStep)
+    {
+        first.process (firstSamples, targets, n);
+        second.process (secondSamples, targets, n);
+        return;
+    }
+    FractionalDelay* const lines[] = { &first, &second };
+    double* const data[] = { firstSamples, secondSamples };
+    run (lines, data, targets, n);
 }

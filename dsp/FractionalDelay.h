@@ -31,6 +31,11 @@ public:
     // setDelaySamples (targets[i]) and tick (samples[i]) for each of n samples, with the
     // line's state in locals for the run.
     void process (double* samples, const float* targets, int n) noexcept;
+    // process on each line with its own samples and the same targets. Two lines in
+    // step (the same size, settings, indices and glide, as a pair prepared and driven
+    // alike is) glide alike, so the glide and the read position are computed once.
+    static void processPair (FractionalDelay& first, double* firstSamples, FractionalDelay& second,
+                             double* secondSamples, const float* targets, int n) noexcept;
 
     float getMaximumDelayMs() const noexcept { return maximumDelayMs; }
     float getDelayMs() const noexcept { return delayMs; }
@@ -40,6 +45,11 @@ public:
     int getBufferSize() const noexcept { return static_cast<int> (buffer.size()); }
 
 private:
+    // The loop of process for lines that share their state but their samples.
+    template <std::size_t count>
+    static void run (FractionalDelay* const (&lines)[count], double* const (&samples)[count], const float* targets,
+                     int n) noexcept;
+
     std::vector<float> buffer;
     std::uint32_t writeIndex = 0;
     std::uint32_t readIndex = 0;

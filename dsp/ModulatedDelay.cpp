@@ -227,14 +227,17 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
         }
     };
 
-    FractionalDelay* lines[] = { &delayLeft, &delayRight };
-    const int delayed = juce::jmin (buffer.getNumChannels(), 2);
-    for (int channel = 0; channel < delayed; ++channel)
+    fillTargets (delayLeft);
+    if (buffer.getNumChannels() < 2)
+        delayLeft.process (buffer.getWritePointer (0, start), targets, numSamples);
+    else if (delayRight.getMaximumDelayMs() == delayLeft.getMaximumDelayMs())
+        FractionalDelay::processPair (delayLeft, buffer.getWritePointer (0, start), delayRight,
+                                      buffer.getWritePointer (1, start), targets, numSamples);
+    else
     {
-        auto& line = *lines[channel];
-        if (channel == 0 || line.getMaximumDelayMs() != delayLeft.getMaximumDelayMs())
-            fillTargets (line);
-        line.process (buffer.getWritePointer (channel, start), targets, numSamples);
+        delayLeft.process (buffer.getWritePointer (0, start), targets, numSamples);
+        fillTargets (delayRight);
+        delayRight.process (buffer.getWritePointer (1, start), targets, numSamples);
     }
 
     mixer.mixWetSamples (block);

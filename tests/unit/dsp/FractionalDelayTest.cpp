@@ -282,6 +282,68 @@ TEST (FractionalDelay, BlockProcessMatchesSettingAndTickingSampleBySample)
     EXPECT_EQ (x[1], -0.25);
 }
 
+TEST (FractionalDelay, PairProcessMatchesEachLineTickedAlone)
+{
+    // In step (prepared and driven alike) and apart: other smoothing, a line ticked once
+    // more beforehand, another size; each line must give what it gives ticked alone.
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<double> signal (-1.0, 1.0);
+    struct Case
+    {
+        float secondSmoothing;
+        int extraTicks;
+        double secondSeconds;
+    };
+    for (const auto& c :
+         { Case { 17.0f, 0, 0.2 }, Case { 40.0f, 0, 0.2 }, Case { 17.0f, 1, 0.2 }, Case { 17.0f, 0, 0.1 } })
+    {
+        FractionalDelay a, b, ra, rb;
+        for (auto* line : { &a, &ra })
+        {
+            line->prepare ({ 48000.0, 512, 1 }, 0.2);
+            line->setSmoothing (17.0f);
+        }
+        for (auto* line : { &b, &rb })
+        {
+            line->prepare ({ 48000.0, 512, 1 }, c.secondSeconds);
+            line->setSmoothing (c.secondSmoothing);
+        }
+        for (int k = 0; k < c.extraTicks; ++k)
+            for (auto* line : { &b, &rb })
+            {
+                double x = 0.5;
+                line->tick (x);
+            }
+        for (int block = 0; block < 60; ++block)
+        {
+            std::vector<float> targets (static_cast<size_t> (1 + (block * 61) % 512));
+            std::vector<double> x (targets.size()), y (targets.size()), ex, ey;
+            for (size_t i = 0; i < targets.size(); ++i)
+            {
+                targets[i] =
+                    52.8f + 40.0f * std::sin (0.003f * static_cast<float> (block * 512 + static_cast<int> (i)));
+                x[i] = signal (rng);
+                y[i] = signal (rng);
+                double u = x[i], v = y[i];
+                ra.setDelaySamples (targets[i]);
+                rb.setDelaySamples (targets[i]);
+                ra.tick (u);
+                rb.tick (v);
+                ex.push_back (u);
+                ey.push_back (v);
+            }
+            FractionalDelay::processPair (a, x.data(), b, y.data(), targets.data(), static_cast<int> (x.size()));
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                ASSERT_EQ (x[i], ex[i]) << "block " << block << " i " << i;
+                ASSERT_EQ (y[i], ey[i]) << "block " << block << " i " << i;
+            }
+            ASSERT_EQ (a.getCurrentDelay(), ra.getCurrentDelay());
+            ASSERT_EQ (b.getCurrentDelay(), rb.getCurrentDelay());
+        }
+    }
+}
+
 TEST (FractionalDelay, UnpreparedLinePassesThroughAndTickDoesNotAllocate)
 {
     FractionalDelay unprepared;
