@@ -13,9 +13,9 @@ double ModulatedDelay::sine (double x) noexcept
     // The oscillator hands over its phase less pi, in [-pi, pi). There the sine is
     // folded onto [-pi/2, pi/2] (pi - x is exact there; piLo restores the part of pi
     // a double misses) and summed as its Taylor series to x^21, whose remainder is
-    // below 2e-18. The result is within 2 units in the last place of std::sin, about
-    // three times faster; the lines round the swing to single precision, which
-    // removes the difference.
+    // below 2e-18. The result is within 2 units in the last place of std::sin at about
+    // half the cost; the lines round the swing to single precision, which removes the
+    // difference (renders stay bit-identical).
     constexpr double piHi = juce::MathConstants<double>::pi;
     constexpr double piLo = 1.2246467991473532e-16;
     constexpr double halfPi = juce::MathConstants<double>::halfPi;
