@@ -42,18 +42,8 @@ void BBDelay::initialise()
     delayLine.setMaximumDelay (static_cast<unsigned long> (maxDelaySamples) + 1);
     delayLine.setDelay (maxDelaySamples);
 
-    const double k = envelopeCoefficient();
-    antiAliasFilter.clear();
-    antiAliasFilter.setCoefficients (antiAliasB, antiAliasA);
-    reconstructionFilter1.clear();
-    reconstructionFilter1.setCoefficients (reconstruction1B, reconstruction1A);
-    reconstructionFilter2.clear();
-    reconstructionFilter2.setCoefficients (reconstruction2B, reconstruction2A);
-    for (auto* envelope : { &compressorEnvelope, &expanderEnvelope })
-    {
-        envelope->clear();
-        envelope->setCoefficients ({ k, 0.0 }, { 1.0, k - 1.0 });
-    }
+    initialiseFilters (antiAliasFilter, reconstructionFilter1, reconstructionFilter2, compressorEnvelope,
+                       expanderEnvelope);
 
     // A placeholder that the delay limits turn into 18 s until the owner sets a time.
     delayTime = maxDelaySamples;

@@ -41,6 +41,26 @@ inline double envelopeCoefficient()
 
 // The soft saturator. Its in-range branch is not continuous with the limited ones at
 // |s| = 1; that discontinuity is part of the modelled circuit's character.
+// Clears the delay's filters and gives them the fixed design; both delay forms
+// start from the same state this way.
+template <typename AntiAlias, typename Reconstruction1, typename Reconstruction2, typename Envelope>
+void initialiseFilters (AntiAlias& antiAlias, Reconstruction1& reconstruction1, Reconstruction2& reconstruction2,
+                        Envelope& compressorEnvelope, Envelope& expanderEnvelope)
+{
+    const double k = envelopeCoefficient();
+    antiAlias.clear();
+    antiAlias.setCoefficients (antiAliasB, antiAliasA);
+    reconstruction1.clear();
+    reconstruction1.setCoefficients (reconstruction1B, reconstruction1A);
+    reconstruction2.clear();
+    reconstruction2.setCoefficients (reconstruction2B, reconstruction2A);
+    for (auto* envelope : { &compressorEnvelope, &expanderEnvelope })
+    {
+        envelope->clear();
+        envelope->setCoefficients ({ k, 0.0 }, { 1.0, k - 1.0 });
+    }
+}
+
 constexpr float saturationC1 = 0.125f;
 constexpr float saturationC2 = 1.0f / 18.0f;
 constexpr float saturationHigh = 1.0f - saturationC1 - saturationC2;

@@ -95,18 +95,8 @@ void StereoBBDelay::initialise()
     line.setMaximumDelay (host, static_cast<std::size_t> (maxDelaySamples) + 1);
     line.setDelay (host, maxDelaySamples);
 
-    const double k = envelopeCoefficient();
-    antiAliasFilter.clear();
-    antiAliasFilter.setCoefficients (antiAliasB, antiAliasA);
-    reconstructionFilter1.clear();
-    reconstructionFilter1.setCoefficients (reconstruction1B, reconstruction1A);
-    reconstructionFilter2.clear();
-    reconstructionFilter2.setCoefficients (reconstruction2B, reconstruction2A);
-    for (auto* envelope : { &compressorEnvelope, &expanderEnvelope })
-    {
-        envelope->clear();
-        envelope->setCoefficients ({ k, 0.0 }, { 1.0, k - 1.0 });
-    }
+    initialiseFilters (antiAliasFilter, reconstructionFilter1, reconstructionFilter2, compressorEnvelope,
+                       expanderEnvelope);
 
     // A placeholder that the delay limits turn into 18 s until the owner sets a time.
     delayTime = maxDelaySamples;
