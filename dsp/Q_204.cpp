@@ -124,6 +124,21 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
     snapToTargets();
 }
 
+void Q_204::setBlendFixedAtZero() noexcept
+{
+    blend.setTargetValue (0.0);
+    blendFixedAtZero.store (true, std::memory_order_relaxed);
+}
+
+void Q_204::startFromSilence() noexcept
+{
+    offsetDelayLeft.clear();
+    offsetDelayRight.clear();
+    bb.clear();
+    for (auto& state : filterState)
+        state = { 0.0, 0.0, 0.0, 0.0 };
+}
+
 void Q_204::setDelayTime (float seconds) noexcept
 {
     bb.setDelayTime (static_cast<double> (seconds));
@@ -191,13 +206,23 @@ void Q_204::updateFilters() noexcept
 
 void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 {
-    // With the blend resting on 0 and the mixer settled on the dry block, the mix is
-    // 1 x input + 0 x processed, the input exactly, so the processed path is not run.
-    // (Running it, a processed sample that was not finite would have spoiled the mix.)
-    // Its state is heard again only if the blend moves away from 0; the path then
-    // runs again from where it stopped.
-    if (blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing() && dryWet->isDryOnly())
+    // A blend fixed at 0 that has settled, with the mixer on the dry block, makes the
+    // mix 1 x input + 0 x processed, the input exactly, so the processed path is not
+    // run. (Running it, a processed sample that was not finite would have spoiled the
+    // mix.) Should the blend be moved after all, the path starts again from silence
+    // rather than from the audio it held when it stopped.
+    const bool dryOnly =
+        blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing() && dryWet->isDryOnly();
+    if (dryOnly && blendFixedAtZero.load (std::memory_order_relaxed))
+    {
+        processedPathResting = true;
         return;
+    }
+    if (processedPathResting)
+    {
+        processedPathResting = false;
+        startFromSilence();
+    }
 
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {

@@ -38,6 +38,18 @@ public:
     void setLowPassFrequency (double hz) noexcept { lowPassFrequency = hz; }
     void setHighPassFrequency (double hz) noexcept { highPassFrequency = hz; }
     void setBlend (float target) noexcept { blend.setTargetValue (static_cast<double> (target)); }
+    // For a delay whose blend goes to 0 and never leaves it (the processor's second
+    // delay): once the blend and the mixer have settled on the dry block, the
+    // processed path is no longer run. A delay whose blend can move keeps its lines
+    // running, so raising the blend plays what they took in meanwhile, not audio
+    // from before the blend came to rest. Call while processing is stopped.
+    void setBlendFixedAtZero() noexcept;
+    bool isBlendFixedAtZero() const noexcept { return blendFixedAtZero.load (std::memory_order_relaxed); }
+    // Forgets everything heard so far: the offset and bucket-brigade lines play
+    // silence until new input has travelled through them, and the filters start from
+    // rest. Audio thread, no allocation: the processor calls it when DLY SW switches
+    // the delay on, so it never replays audio from the last time it was on.
+    void startFromSilence() noexcept;
     void advanceBlend (int numSamples) noexcept { blend.skip (numSamples); }
     void setInputGain (float linear) noexcept { inputGain->setTarget (linear); }
     void setOutputGain (float linear) noexcept { outputGain->setTarget (linear); }
@@ -104,4 +116,6 @@ private:
     float noiseLevelDb = 0.0f;
     std::unique_ptr<MClipper> clipper;
     std::atomic<bool> snapRequested { false };
+    std::atomic<bool> blendFixedAtZero { false };
+    bool processedPathResting = false; // audio thread only
 };

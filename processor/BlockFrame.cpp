@@ -151,13 +151,16 @@ void PluginProcessor::prepareTapeDelays()
     tapeDelay2->setInputGain (static_cast<float> (std::pow (10.0, 0.15)));
     tapeDelay2->setOutputGain (1.0f);
     tapeDelay2->setSnapScale (30.0);
-    tapeDelay2->setBlend (0.0f);
+    tapeDelay2->setBlendFixedAtZero();
 }
 
 void PluginProcessor::runTapeDelay1 (juce::AudioBuffer<double>& block, bool switchedOn) noexcept
 {
     if (switchedOn && !tapeDelay1Running)
+    {
         tapeDelay1->snapToTargets();
+        tapeDelay1->startFromSilence();
+    }
     tapeDelay1Running = switchedOn;
     if (switchedOn)
         tapeDelay1->process (block);

@@ -326,7 +326,8 @@ private:
 public:
     // Runs tapeDelay1 on the block while DLY SW is on. A delay that was off has no
     // glide in flight: switching it on plays the set delay time at once, where a
-    // glide from an old time would sweep the echo (a chirp).
+    // glide from an old time would sweep the echo (a chirp), and it starts from
+    // silent lines, where the old ones would replay the audio of its last use.
     void runTapeDelay1 (juce::AudioBuffer<double>& block, bool switchedOn) noexcept;
 
 private:

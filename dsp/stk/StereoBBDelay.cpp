@@ -4,6 +4,7 @@
 #include "dsp/stk/BBDelayDesign.h"
 #include "dsp/stk/DelayReadPosition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -37,6 +38,18 @@ void StereoBBDelay::Line::clear() noexcept
 {
     for (auto& s : samples)
         s = LanePair {};
+    cleanLength = samples.size();
+}
+
+void StereoBBDelay::Line::clearBehind (std::size_t reach) noexcept
+{
+    const auto size = samples.size();
+    reach = std::min (reach, size);
+    // From the oldest clean sample backwards: index inPoint - 1 - k for k from
+    // cleanLength up to reach - 1, wrapping below 0.
+    for (auto k = cleanLength; k < reach; ++k)
+        samples[(inPoint + size - 1 - k) % size] = LanePair {};
+    cleanLength = std::max (cleanLength, reach);
 }
 
 void StereoBBDelay::Line::setMaximumDelay (DSPHost& owner, std::size_t maxDelay)
@@ -50,6 +63,7 @@ void StereoBBDelay::Line::setMaximumDelay (DSPHost& owner, std::size_t maxDelay)
         return;
     }
     samples.assign (maxDelay + 1, LanePair {});
+    cleanLength = samples.size();
     length = static_cast<double> (samples.size());
     setDelay (owner, delay);
 }
@@ -71,6 +85,7 @@ StereoBBDelay::StereoBBDelay (DSPHost& owner)
 {
     // The line starts as BBDelay's does: room for 18 s at 44.1 kHz, reading 10000 samples back.
     line.samples.assign (static_cast<std::size_t> (std::floor (18.0 * 44100.0)) + 2, LanePair {});
+    line.cleanLength = line.samples.size();
     line.length = static_cast<double> (line.samples.size());
     line.setDelay (host, 10000.0);
 
@@ -131,6 +146,34 @@ void StereoBBDelay::prepare (const juce::dsp::ProcessSpec& spec)
     snapToTargets();
 }
 
+void StereoBBDelay::clear() noexcept
+{
+    line.cleanLength = 0;
+    for (auto* f : { &compressorEnvelope, &expanderEnvelope })
+        f->clear();
+    antiAliasFilter.clear();
+    reconstructionFilter1.clear();
+    reconstructionFilter2.clear();
+    compressed = splat<LanePair> (1.0);
+    feedbackSignal = LanePair {};
+    dcState = LanePair {};
+}
+
+std::size_t StereoBBDelay::readReach() const noexcept
+{
+    const auto limited = [] (double seconds)
+    { return juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), seconds); };
+    const double seconds = juce::jmax (limited (delayTime), limited (delayTimeSmoother.getCurrentValue()),
+                                       limited (delayGlide.getState()));
+    const double swing = 1.0 + static_cast<double> (delayModulationScale) *
+                                   juce::jmax (std::abs (depth), std::abs (depthSmoother.getCurrentValue()));
+    // A margin for the single-precision roundings of the delay, and the interpolation's second sample.
+    const double samples = seconds * sampleRate * swing * 1.001 + 4.0;
+    if (!(samples < static_cast<double> (line.samples.size())))
+        return line.samples.size();
+    return static_cast<std::size_t> (samples);
+}
+
 void StereoBBDelay::setLfoFrequency (float hz) noexcept
 {
     lfoFrequency = static_cast<double> (hz);
@@ -164,6 +207,10 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
         feedbackSmoother.setCurrentValue (feedback);
         saturationMixSmoother.setCurrentValue (saturationMix);
     }
+
+    // After a clear, the stretch of old line this block can reach is silenced first.
+    if (line.cleanLength < line.samples.size())
+        line.clearBehind (readReach());
 
     // Settings and the states carried from sample to sample, in locals for the block.
     const double time = delayTime, saturationTarget = saturationMix, depthTarget = depth, feedbackTarget = feedback;
@@ -228,6 +275,7 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
     }
 
     line.inPoint = in;
+    line.cleanLength = std::min (size, line.cleanLength + static_cast<std::size_t> (juce::jmax (0, n)));
     if (n > 0)
     {
         line.delay = placed.delay;

@@ -48,6 +48,13 @@ public:
 
     // As BBDelay::snapToTargets; preparing requests it too.
     void snapToTargets() noexcept { snapRequested.store (true, std::memory_order_release); }
+
+    // Forgets everything heard so far: the line plays silence until new input has
+    // travelled through it, and the filters and the loop start from rest. Audio
+    // thread, no allocation. Clearing 18 s of line at once would cost the block
+    // milliseconds, so only the stretch the next block can read is cleared now and
+    // the rest as the read position reaches into it.
+    void clear() noexcept;
     void setSnapScale (double scale) noexcept;
 
     double getCurrentDelaySeconds() const noexcept { return currentDelaySeconds; }
@@ -66,10 +73,21 @@ private:
         std::size_t inPoint = 0, outPoint = 0;
         double delay = 0.0, alpha = 0.0, omAlpha = 1.0;
 
+        // How many samples behind the write index are known to be silent or
+        // written since the last clear; the whole line when it equals the size.
+        std::size_t cleanLength = 0;
+
         void clear() noexcept;
+        // Makes the `reach` samples behind the write index silent where they are not yet clean.
+        void clearBehind (std::size_t reach) noexcept;
         void setMaximumDelay (DSPHost& host, std::size_t maxDelay);
         void setDelay (DSPHost& host, double newDelay) noexcept;
     };
+
+    // How far behind the write index the next block can read, in samples: the delay
+    // glides between its present value and its target and the modulation adds at
+    // most depth x 0.7 of it, so no sample of the block reads further back.
+    std::size_t readReach() const noexcept;
 
     void initialise();
 

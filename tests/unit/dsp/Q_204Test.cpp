@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 struct Fixture
@@ -85,6 +88,78 @@ TEST (Q_204, BlendZeroPassesTheInputOnceTheRampsHaveRun)
     }
 }
 
+TEST (Q_204, BlendLeavingZeroPlaysWhatTheLinesTookInMeanwhile)
+{
+    // The delay at blend 0 against one whose blend rests just above 0, so that its
+    // processed path certainly runs all along: once the blend rises, both must play
+    // the same, from the first block on. A path that stopped while the blend rested
+    // would splice in audio from before the rest (the noise of the first case comes
+    // back as a burst 0.24 s after the blend rises on silence).
+    const struct
+    {
+        double noiseSeconds, restSeconds;
+        float newBlend;
+    } cases[] = { { 1.0, 2.0, 1.0f }, { 0.25, 0.0, 0.5f }, { 0.5, 0.5, 0.25f } };
+    constexpr int block = 512;
+    constexpr double rate = 44100.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.newBlend);
+        Fixture resting, running;
+        for (auto* f : { &resting, &running })
+        {
+            f->delay->setDelayTime (0.125f);
+            f->delay->setFeedback (0.3f);
+            f->delay->setLowPassFrequency (21000.0);
+            f->delay->setHighPassFrequency (1.0);
+        }
+        resting.delay->setBlend (0.0f);
+        running.delay->setBlend (1.0e-7f);
+
+        const int noiseBlocks = static_cast<int> (c.noiseSeconds * rate / block);
+        const int restBlocks = static_cast<int> (c.restSeconds * rate / block);
+        for (int b = 0; b < noiseBlocks + restBlocks; ++b)
+        {
+            auto x = noise (2, block, 50 + b);
+            if (b >= noiseBlocks)
+                x.clear();
+            auto y = x;
+            resting.run (x);
+            running.run (y);
+        }
+
+        resting.delay->setBlend (c.newBlend);
+        running.delay->setBlend (c.newBlend);
+        double largestDifference = 0.0, level = 0.0;
+        for (int b = 0; b < static_cast<int> (rate / block); ++b)
+        {
+            juce::AudioBuffer<double> x (2, block), y (2, block);
+            x.clear();
+            y.clear();
+            resting.run (x);
+            running.run (y);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    largestDifference =
+                        std::max (largestDifference, std::abs (x.getSample (ch, i) - y.getSample (ch, i)));
+                    level = std::max (level, std::abs (y.getSample (ch, i)));
+                }
+        }
+        EXPECT_LT (largestDifference, 1.0e-6); // -120 dBFS
+        // Straight after the noise its echoes are still in the lines and are heard;
+        // after two seconds of silence little is left.
+        if (c.restSeconds < 0.125)
+        {
+            EXPECT_GT (level, 1.0e-2);
+        }
+        if (c.restSeconds > 1.0)
+        {
+            EXPECT_LT (level, 1.0e-3); // the last faint repeats at most
+        }
+    }
+}
+
 TEST (Q_204, BlendLeavingZeroBringsTheDelayedPathBack)
 {
     Fixture f;
@@ -121,6 +196,56 @@ TEST (Q_204, BlendLeavingZeroBringsTheDelayedPathBack)
                                         [] (double a, double c) { return std::abs (a) < std::abs (c); });
     EXPECT_NEAR (static_cast<double> (std::distance (out.begin(), echo)), 2206.0, 22.0);
     EXPECT_GT (std::abs (*echo), 1e-3);
+}
+
+TEST (Q_204, StartingFromSilenceForgetsTheLinesAndFilters)
+{
+    // After noise and a restart the delay is silent on silence, as a fresh one is
+    // (with the bucket-brigade saturation off, as the processor runs it: the
+    // saturator's curve turns silence into a constant): at several rates, for the shortest and the longest delay the
+    // processor asks for, with the modulation reaching further back, and with the delay growing after the restart so
+    // that it reads ever older parts of the line.
+    const struct
+    {
+        double rate;
+        float seconds, depth, laterSeconds;
+    } cases[] = { { 44100.0, 0.0625f, 0.0f, 0.0625f }, { 48000.0, 0.25f, 0.0f, 0.25f },
+                  { 96000.0, 0.125f, 0.0f, 0.125f },   { 44100.0, 0.25f, 1.0f, 0.25f },
+                  { 48000.0, 0.0625f, 0.0f, 0.25f },   { 44100.0, 0.001f, 0.0f, 2.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " " + juce::String (c.seconds) + " " + juce::String (c.laterSeconds));
+        Fixture used (c.rate);
+        used.delay->setSaturationMix (0.0f);
+        used.delay->setDelayTime (c.laterSeconds);
+        used.delay->setDepth (c.depth);
+        used.delay->setLfoFrequency (2.0f);
+        used.delay->setFeedback (0.5f);
+        used.delay->setDelayOffsets (0.02f, 0.05f);
+        const int second = static_cast<int> (c.rate / 512);
+        for (int b = 0; b < 3 * second; ++b)
+        {
+            auto x = noise (2, 512, b);
+            used.run (x);
+        }
+
+        used.delay->setDelayTime (c.seconds);
+        used.delay->snapToTargets();
+        used.delay->startFromSilence();
+        double largest = 0.0;
+        for (int b = 0; b < 3 * second; ++b)
+        {
+            if (b == 5)
+                used.delay->setDelayTime (c.laterSeconds);
+            juce::AudioBuffer<double> x (2, 512);
+            x.clear();
+            used.run (x);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    largest = std::max (largest, std::abs (x.getSample (ch, i)));
+        }
+        EXPECT_LT (largest, 1.0e-9);
+    }
 }
 
 TEST (Q_204, BlendOneIsOnlyTheDelayedPath)

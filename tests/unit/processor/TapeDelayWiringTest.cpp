@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/ChainTestUtils.h"
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,115 @@ TEST (TapeDelayWiring, FeedbackGivesDecayingRepeatsAtTheSameSpacing)
     EXPECT_GT (std::abs (out[first]), std::abs (out[second]));
     EXPECT_GT (std::abs (out[second]), std::abs (out[third]));
     EXPECT_GT (std::abs (out[third]), 1e-5);
+}
+
+namespace
+{
+juce::AudioBuffer<double> noiseBlock (juce::Random& r, int samples, double level)
+{
+    juce::AudioBuffer<double> b (2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, level * (r.nextDouble() * 2.0 - 1.0));
+    return b;
+}
+
+double peakOf (const juce::AudioBuffer<double>& b)
+{
+    double peak = 0.0;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        peak = std::max (peak, static_cast<double> (b.getMagnitude (c, 0, b.getNumSamples())));
+    return peak;
+}
+} // namespace
+
+TEST (TapeDelayWiring, RaisingTheBlendOnSilenceAfterARestPlaysNothingOld)
+{
+    // 1 s of noise at DLY Blend 0, 2 s of silence, then Blend 100 on silence: the
+    // lines ran all along and hold only silence. A delay that had stopped while the
+    // blend rested would play the noise back.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    PluginProcessor p;
+    prepareLikeHost (p, rate, block);
+    p.parameterChanged (ids::delayRate, 0.0f); // "7.5 Ips", 0.25 s
+    p.parameterChanged (ids::delayFeedback, 40.0f);
+    p.parameterChanged (ids::delayBlend, 0.0f);
+    p.parameterChanged (ids::delaySwitch, 1.0f);
+    auto& delay = p.getTapeDelay1();
+    EXPECT_FALSE (delay.isBlendFixedAtZero());
+    EXPECT_TRUE (p.getTapeDelay2().isBlendFixedAtZero());
+
+    juce::Random r (7);
+    const auto run = [&] (juce::AudioBuffer<double>& b)
+    {
+        delay.advanceBlend (block);
+        p.runTapeDelay1 (b, true);
+    };
+    const int second = static_cast<int> (rate / block);
+    for (int n = 0; n < 3 * second; ++n)
+    {
+        auto b = noiseBlock (r, block, n < second ? 0.5 : 0.0);
+        run (b);
+    }
+
+    p.parameterChanged (ids::delayBlend, 100.0f);
+    double peak = 0.0;
+    for (int n = 0; n < second; ++n)
+    {
+        juce::AudioBuffer<double> b (2, block);
+        b.clear();
+        run (b);
+        peak = std::max (peak, peakOf (b));
+    }
+    EXPECT_LT (peak, 1.0e-6) << testsupport::toDecibels (peak) << " dBFS";
+}
+
+TEST (TapeDelayWiring, SwitchingTheDelayOnAgainReplaysNothingFromItsLastUse)
+{
+    // Noise with DLY SW on, 5 s with it off, then on again on silence: until new input
+    // has travelled through the delay, the output stays at the floor the chain gives
+    // on silence (its hiss), as the last second with the delay off measured it.
+    constexpr double rate = 44100.0;
+    constexpr int block = 512;
+    PluginProcessor p;
+    prepareLikeHost (p, rate, block);
+    testsupport::switchOffAudioDimming (p);
+    p.parameterChanged (ids::delayRate, 1.0f); // "15 Ips", 0.125 s
+    p.parameterChanged (ids::delayFeedback, 60.0f);
+    p.parameterChanged (ids::delayBlend, 100.0f);
+    p.parameterChanged (ids::delaySwitch, 1.0f);
+    p.parameterChanged (ids::hiss, 30.0f);
+
+    juce::Random r (3);
+    juce::MidiBuffer midi;
+    const int second = static_cast<int> (rate / block);
+    for (int n = 0; n < second; ++n)
+    {
+        auto b = noiseBlock (r, block, 0.5);
+        p.processBlock (b, midi);
+    }
+
+    p.parameterChanged (ids::delaySwitch, 0.0f);
+    double floor = 0.0;
+    for (int n = 0; n < 5 * second; ++n)
+    {
+        juce::AudioBuffer<double> b (2, block);
+        b.clear();
+        p.processBlock (b, midi);
+        if (n >= 4 * second)
+            floor = std::max (floor, peakOf (b));
+    }
+
+    p.parameterChanged (ids::delaySwitch, 1.0f);
+    double peak = 0.0;
+    for (int n = 0; n < second / 2; ++n)
+    {
+        juce::AudioBuffer<double> b (2, block);
+        b.clear();
+        p.processBlock (b, midi);
+        peak = std::max (peak, peakOf (b));
+    }
+    EXPECT_LE (peak, std::max (2.0 * floor, 1.0e-6))
+        << testsupport::toDecibels (peak) << " dBFS against a floor of " << testsupport::toDecibels (floor);
 }
