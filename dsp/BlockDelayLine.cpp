@@ -3,36 +3,58 @@
 void BlockDelayLine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    delaySamples = static_cast<int> (static_cast<double> (delaySeconds) * spec.sampleRate);
-    resizeRing();
+    const bool off = isDisabled();
+    const int delay = juce::jmax (0, static_cast<int> (static_cast<double> (delaySeconds) * spec.sampleRate));
+    requestedDelay.store (encode (off, delay), std::memory_order_relaxed);
+
+    const int room = juce::jmax (delay, maximumDelaySamples);
+    ring.setSize (static_cast<int> (spec.numChannels), room + static_cast<int> (spec.maximumBlockSize), false, true,
+                  false);
+    applyRequestedDelay();
 }
 
 void BlockDelayLine::setDelaySeconds (float seconds)
 {
     delaySeconds = seconds > 0.0f ? seconds : 0.0f;
-    disabled = !(seconds > 0.0f);
+    requestedDelay.store (encode (!(seconds > 0.0f), 0), std::memory_order_relaxed);
     prepare (spec);
 }
 
 void BlockDelayLine::setDelaySamples (int samples)
 {
-    disabled = !(samples > 0);
     // A negative delay would read ahead of the write position.
-    delaySamples = juce::jmax (0, samples);
-    resizeRing();
+    const int request = encode (!(samples > 0), samples);
+    const int delay = juce::jmax (0, request);
+    if (delay > roomForDelay())
+    {
+        ring.setSize (static_cast<int> (spec.numChannels), delay + static_cast<int> (spec.maximumBlockSize), false,
+                      true, false);
+        requestedDelay.store (request, std::memory_order_relaxed);
+        applyRequestedDelay();
+        return;
+    }
+    requestedDelay.store (request, std::memory_order_release);
 }
 
-void BlockDelayLine::resizeRing()
+void BlockDelayLine::applyRequestedDelay() noexcept
 {
-    delaySamples = juce::jmax (0, delaySamples);
-    ringSize = delaySamples + static_cast<int> (spec.maximumBlockSize);
-    ring.setSize (static_cast<int> (spec.numChannels), ringSize, false, true, false);
+    const int request = requestedDelay.load (std::memory_order_acquire);
+    appliedRequest = request;
+    disabled = request < 0;
+    // The room was made for every request that reaches here; the limit keeps a ring
+    // that could not be sized safe.
+    delaySamples = juce::jlimit (0, juce::jmax (0, roomForDelay()), request);
+    ringSize = ring.getNumSamples() > 0 ? delaySamples + static_cast<int> (spec.maximumBlockSize) : 0;
     ring.clear();
     writePos = 0;
 }
 
 void BlockDelayLine::process (juce::AudioBuffer<double>& buffer) noexcept
 {
+    // A delay posted since the last block: audio in flight is dropped, as on every change.
+    if (requestedDelay.load (std::memory_order_relaxed) != appliedRequest)
+        applyRequestedDelay();
+
     if (disabled || ringSize <= 0)
         return;
 

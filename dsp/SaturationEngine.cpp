@@ -101,6 +101,12 @@ void SaturationEngine::buildOversamplers (int channels)
             (*set)[factor] =
                 std::make_unique<Oversampler> (count, factor, Oversampler::filterHalfBandFIREquiripple, true, false);
     oversamplerChannels = juce::jmax (1, channels);
+
+    for (size_t factor = 0; factor < oversamplersA.size(); ++factor)
+    {
+        oversamplerLatencyA[factor] = static_cast<int> (std::floor (oversamplersA[factor]->getLatencyInSamples()));
+        oversamplerLatencyB[factor] = static_cast<int> (std::floor (oversamplersB[factor]->getLatencyInSamples()));
+    }
 }
 
 int SaturationEngine::getDryDelaySamples() const noexcept
@@ -201,6 +207,12 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
         b->clear();
     }
 
+    // The dry lines get room for the longest delay any setting can ask for, so a
+    // change of settings 39 and 40 while blocks run never resizes them.
+    const auto longest = [] (const auto& latencies)
+    { return juce::jmax (FirResampler::latencySamples, *std::max_element (latencies.begin(), latencies.end())); };
+    latencyDelayA.setMaximumDelaySamples (longest (oversamplerLatencyA));
+    latencyDelayB.setMaximumDelaySamples (longest (oversamplerLatencyB));
     latencyDelayA.prepare (spec);
     latencyDelayB.prepare (spec);
 
@@ -386,16 +398,16 @@ void SaturationEngine::updateLatency() noexcept
 {
     const float enabled = settings.get (39);
     const float mode = settings.get (40);
-    factorIndex = oversamplingFactorIndex (enabled, mode, sampleRate);
+    const int index = oversamplingFactorIndex (enabled, mode, sampleRate);
+    factorIndex.store (index, std::memory_order_relaxed);
 
     int delayA = 0, delayB = 0;
     if (enabled != 0.0f)
     {
         if (mode == 1.0f || mode == 2.0f)
         {
-            const auto index = static_cast<size_t> (factorIndex);
-            delayA = static_cast<int> (std::floor (oversamplersA[index]->getLatencyInSamples()));
-            delayB = static_cast<int> (std::floor (oversamplersB[index]->getLatencyInSamples()));
+            delayA = oversamplerLatencyA[static_cast<size_t> (index)];
+            delayB = oversamplerLatencyB[static_cast<size_t> (index)];
         }
         else if (mode == 0.0f)
         {
@@ -700,7 +712,7 @@ void SaturationEngine::processStage (int gainSetting, int unitSetting, Unit sine
     if (enabled != 0.0f && (mode == 1.0f || mode == 2.0f))
     {
         processing.applyGain (gain);
-        auto& oversampler = *oversamplers[static_cast<size_t> (factorIndex)];
+        auto& oversampler = *oversamplers[static_cast<size_t> (factorIndex.load (std::memory_order_relaxed))];
         juce::dsp::AudioBlock<double> block (processing);
         auto up = oversampler.processSamplesUp (block);
         // The unit keeps its state per channel: a channel at a time is the same as

@@ -12,6 +12,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,7 +78,7 @@ public:
 
     //==============================================================================
     float getSetting (int index) const noexcept { return settings.get (index); }
-    int getFactorIndex() const noexcept { return factorIndex; }
+    int getFactorIndex() const noexcept { return factorIndex.load (std::memory_order_relaxed); }
     int getSampleRate() const noexcept { return sampleRate; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
     // The delay of the dry signal that lines it up with the oversampled or resampled stages.
@@ -173,8 +174,13 @@ private:
     juce::uint32 lastFastDriftMs = 0;
     Clock clock;
 
-    int factorIndex = 0;
+    // Settings 39 and 40 choose it on the settings' thread while blocks run; every
+    // oversampler is prepared, so any index the audio thread reads is ready.
+    std::atomic<int> factorIndex { 0 };
     OversamplerSet oversamplersA, oversamplersB; // A serves stage B, B serves stage A
+    // Each oversampler's latency in whole samples, taken when it is built, so the
+    // settings' thread reads no oversampler the audio thread runs.
+    std::array<int, numOversamplingFactors> oversamplerLatencyA {}, oversamplerLatencyB {};
     int oversamplerChannels = 0;
     BlockDelayLine latencyDelayA, latencyDelayB;
     std::unique_ptr<FirResampler> resamplerA, resamplerB;

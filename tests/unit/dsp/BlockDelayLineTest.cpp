@@ -1,4 +1,5 @@
 #include "dsp/BlockDelayLine.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,50 @@ TEST (BlockDelayLine, SecondsAreTruncatedToSamplesPerRate)
         EXPECT_FALSE (line.isDisabled());
         EXPECT_EQ (line.getDelaySamples(), static_cast<float> (expected)) << rate;
     }
+}
+
+TEST (BlockDelayLine, DelaysWithinThePreparedRoomArePostedToTheNextBlock)
+{
+    BlockDelayLine line;
+    line.setMaximumDelaySamples (100);
+    line.prepare ({ 48000.0, 32, 1 });
+    {
+        // Any thread may post a delay within the room: nothing is allocated.
+        testsupport::AllocationCounter counter;
+        line.setDelaySamples (40);
+        line.setDelaySamples (100);
+        line.setDelaySamples (48);
+        if (testsupport::AllocationCounter::isActive())
+        {
+            EXPECT_EQ (counter.count(), 0u);
+        }
+    }
+    EXPECT_EQ (line.getDelaySamples(), 48.0f);
+    EXPECT_FALSE (line.isDisabled());
+
+    // The next blocks play the posted delay; the same delay posted again keeps the
+    // audio in flight, a new one starts from a cleared ring.
+    std::vector<double> out;
+    for (int block = 0; block < 6; ++block)
+    {
+        if (block == 2)
+            line.setDelaySamples (48);
+        if (block == 4)
+            line.setDelaySamples (20);
+        auto b = ramp (1, 32, 1.0 + block * 32);
+        line.process (b);
+        for (int i = 0; i < 32; ++i)
+            out.push_back (b.getSample (0, i));
+    }
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (out[static_cast<size_t> (i)], i < 48 ? 0.0 : 1.0 + (i - 48)) << i;
+    for (int i = 128; i < 192; ++i)
+        EXPECT_EQ (out[static_cast<size_t> (i)], i < 128 + 20 ? 0.0 : 1.0 + (i - 20)) << i;
+
+    // Beyond the room the ring grows (while no block runs) and the delay applies at once.
+    line.setDelaySamples (150);
+    EXPECT_EQ (line.getDelaySamples(), 150.0f);
+    auto b = ramp (1, 32, 1.0);
+    line.process (b);
+    EXPECT_EQ (b.getSample (0, 31), 0.0);
 }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -798,4 +800,96 @@ TEST (SaturationEngine, DriftStandsStillWhileTheClockDoes)
         rig.engine.process (b);
     EXPECT_EQ (rig.engine.getSaturator (SaturationEngine::mainSoft).getDrive(), drive);
     EXPECT_EQ (rig.engine.getBankFilter (0, SaturationEngine::shelf).getFrequencyOffset (0), offset);
+}
+
+//==============================================================================
+TEST (SaturationEngine, LatencySettingsFromAnotherThreadWhileProcessingAllocateNothing)
+{
+    // The settings menu sends the settings from the message thread while blocks run.
+    // Settings 4, 22, 23, 37, 39 and 40 choose the oversampling form and the dry
+    // delay that lines it up: between them they ask for every delay the engine has.
+    const struct
+    {
+        int setting;
+        std::vector<float> values;
+    } changes[] = {
+        { 39, { 1.0f, 0.0f, 1.0f } }, { 40, { 0.0f, 1.0f, 2.0f, 3.0f, 2.0f } },
+        { 4, { 1.0f, 0.0f } },        { 22, { 1.0f, 2.0f, 0.0f } },
+        { 23, { 2.0f, 1.0f, 0.0f } }, { 37, { 0.0f, 1.0f, 2.0f, 3.0f, 7.0f } },
+    };
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Rig rig (rate, 512, 2);
+        std::atomic<bool> done { false };
+        std::size_t settingAllocations = 0;
+        std::thread settingsThread (
+            [&]
+            {
+                testsupport::AllocationCounter counter;
+                for (int round = 0; !done.load(); ++round)
+                {
+                    for (const auto& c : changes)
+                        rig.engine.setParameter (c.setting, c.values[static_cast<size_t> (round) % c.values.size()]);
+                    // What the settings menu sends on every click: the whole table.
+                    if (round % 8 == 0)
+                        for (int i = 0; i < SaturationSettings::count; ++i)
+                            rig.engine.setParameter (i, defaultSaturationSettings[static_cast<size_t> (i)]);
+                }
+                settingAllocations = counter.count();
+            });
+
+        const auto input = noise (2, 512 * 300, 0.7, 3);
+        juce::AudioBuffer<double> output;
+        output.makeCopyOf (input);
+        std::size_t audioAllocations = 0;
+        {
+            testsupport::AllocationCounter counter;
+            for (int start = 0; start < output.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<double> block (output.getArrayOfWritePointers(), 2, start, 512);
+                rig.engine.process (block);
+            }
+            audioAllocations = counter.count();
+        }
+        const bool finite = allFinite (output);
+        done.store (true);
+        settingsThread.join();
+
+        EXPECT_TRUE (finite);
+        if (testsupport::AllocationCounter::isActive())
+        {
+            EXPECT_EQ (settingAllocations, 0u);
+            EXPECT_EQ (audioAllocations, 0u);
+        }
+    }
+}
+
+TEST (SaturationEngine, ResendingUnchangedLatencySettingsKeepsTheDrySignal)
+{
+    // The dry delay starts again from silence only when its length changes: a
+    // settings menu that sends every value again leaves the sound untouched.
+    const auto render = [] (bool resend)
+    {
+        Rig rig (44100.0, 256, 2);
+        rig.engine.setParameter (39, 1.0f); // 2x oversampling: the dry line delays by 98 samples
+        rig.engine.setParameter (3, 0.5f);  // half dry, so the dry line is heard
+        const auto input = noise (2, 256 * 40, 0.5, 9);
+        juce::AudioBuffer<double> out;
+        out.makeCopyOf (input);
+        for (int start = 0; start < out.getNumSamples(); start += 256)
+        {
+            if (resend && start > 0)
+                for (int i : { 4, 22, 23, 37, 39, 40 })
+                    rig.engine.setParameter (i, rig.engine.getSetting (i));
+            juce::AudioBuffer<double> piece (out.getArrayOfWritePointers(), 2, start, 256);
+            rig.engine.process (piece);
+        }
+        return out;
+    };
+    const auto plain = render (false);
+    const auto resent = render (true);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+            ASSERT_EQ (plain.getSample (c, i), resent.getSample (c, i)) << c << " " << i;
 }
