@@ -195,11 +195,19 @@ void PluginProcessor::applyHissDim (float v)
 {
     globalHissDim.exchange (v);
 
-    // Every preset file learns the new value through the option job, as the
-    // stored option (value + 1) of "EXTRA"; the job is queued on the pool.
-    // The job allocates, on whatever thread changed the parameter.
-    const double optionValue = static_cast<double> (globalHissDim.load() + 1.0f);
-    queueGlobalOptionJob (optionValue, ids::hissDim);
+    // Every preset file learns the new value through the option job, as the stored
+    // option (value + 1). The job allocates and the pool locks, and VST3 automation
+    // arrives here on the audio thread: off the message thread the change is only
+    // posted, and timer 8 queues the job.
+    hissDimOptionPending.store (true);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        queuePostedHissDimOption();
+}
+
+void PluginProcessor::queuePostedHissDimOption()
+{
+    if (hissDimOptionPending.exchange (false))
+        queueGlobalOptionJob (static_cast<double> (globalHissDim.load() + 1.0f), ids::hissDim);
 }
 
 void PluginProcessor::applyLowShelfGain (float v)

@@ -108,9 +108,11 @@ void PluginProcessor::timerCallback (int timerID)
             setStateTreeValue (juce::var (1), ids::redDotState, ids::extraSection);
         break;
     case 8:
-        // Carries out a dimming transition asked for off the message thread.
+        // Carries out what was asked for off the message thread: a dimming
+        // transition, and the option job of a Hiss Dim change.
         if (dimTransitionRequested.exchange (false))
             startDimTransition();
+        queuePostedHissDimOption();
         break;
     case 15: stepDimmingDown(); break;
     case 16: stepDimmingUp(); break;

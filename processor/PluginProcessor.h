@@ -197,6 +197,8 @@ public:
     void writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section, juce::var initialValue);
     // Queues a SetGlobalOptionJob that writes an "EXTRA" option into every preset file.
     void queueGlobalOptionJob (juce::var newValue, const juce::String& id);
+    // A Hiss Dim change made off the message thread whose option job timer 8 has not yet queued.
+    bool isHissDimOptionPending() const noexcept { return hissDimOptionPending.load(); }
 
     //==============================================================================
     // Meters. Measurements run on the audio thread; the editor reads on the message
@@ -337,6 +339,7 @@ private:
     void stepDimmingUp();
     void loadInitialPreset();
     void readDefaultPresetOptions();
+    void queuePostedHissDimOption();
 
     //==============================================================================
     juce::StringArray parameterIDs;
@@ -464,6 +467,8 @@ private:
     // A tape switch changed off the message thread while dimming is on: timer 8
     // starts the transition, since starting timers takes locks.
     std::atomic<bool> dimTransitionRequested { false };
+    // Hiss Dim changed and its option job not yet queued; message thread queues it.
+    std::atomic<bool> hissDimOptionPending { false };
     bool hostIsPlaying = false;
     std::unique_ptr<GainRamp> speedGainIn, speedGainOut;
 

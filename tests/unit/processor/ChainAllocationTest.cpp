@@ -140,3 +140,44 @@ TEST (ChainAllocations, HostLevelCasesAllocateNothingFromTheFirstBlockOn)
         p.setPlayHead (nullptr);
     }
 }
+
+TEST (ChainAllocations, HissDimAutomationOnTheAudioThreadAllocatesNothing)
+{
+    // VST3 automation changes Hiss Dim on the audio thread while blocks run: that
+    // thread only stores the value, and the message thread's timer 8 queues the job
+    // that carries it into the preset files.
+    const testsupport::ScopedGlobal hissDim (globalHissDim, 0.0f);
+    PluginProcessor p;
+    testsupport::prepareLikeHost (p, 48000.0, 512);
+    testsupport::switchOffAudioDimming (p);
+    setParameter (p, ids::hiss, 50.0f);
+    auto input = testsupport::makeSine<double> (2, 512 * 30, 220.0, 48000.0, 0.5);
+
+    size_t allocations = 0;
+    testsupport::runOnFreshThread (
+        [&]
+        {
+            juce::MidiBuffer midi;
+            AllocationCounter counter;
+            for (int b = 0; b < 30; ++b)
+            {
+                if (b == 10)
+                    setParameter (p, ids::hissDim, 1.0f);
+                if (b == 20)
+                    setParameter (p, ids::hissDim, 0.0f);
+                juce::AudioBuffer<double> view (input.getArrayOfWritePointers(), 2, b * 512, 512);
+                p.processBlock (view, midi);
+            }
+            allocations = counter.count();
+        });
+
+    if (AllocationCounter::isActive())
+    {
+        EXPECT_EQ (allocations, 0u);
+    }
+    EXPECT_TRUE (testsupport::allFinite (input));
+    EXPECT_EQ (globalHissDim.load(), 0.0f);
+    EXPECT_TRUE (p.isHissDimOptionPending());
+    p.timerCallback (8);
+    EXPECT_FALSE (p.isHissDimOptionPending());
+}
