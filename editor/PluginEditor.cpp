@@ -2,11 +2,13 @@
 
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
+#include "resources/EditorTypeface.h"
 
 PluginEditor::PluginEditor (PluginProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p)
 {
+    resources::installEditorTypeface (getLookAndFeel());
     setSize (784, 255);
 }
 

@@ -16,7 +16,8 @@ fi
     libgtest-dev libgmock-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev \
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev \
-    xvfb xauth
+    xvfb xauth \
+    fonts-inter fonts-dejavu-core
 
 jobs=$(nproc)
 
