@@ -3,8 +3,10 @@
 // real-time factor and the resident memory per prepared instance.
 //
 //   r573_benchmark [--quick] [--seconds S] [--filter TEXT]
+//   r573_benchmark --presets [COUNT ...]   (preset-folder start-up instead)
 
 #include "processor/PluginProcessor.h"
+#include "tools/benchmark/PresetStartupBenchmark.h"
 
 #include <juce_events/juce_events.h>
 
@@ -115,6 +117,9 @@ Result run (std::vector<std::unique_ptr<PluginProcessor>>& instances, double rat
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (argc > 1 && juce::String (argv[1]) == "--presets")
+        return runPresetStartupBenchmark (juce::StringArray (argv + 2, argc - 2));
 
     // Never touch the user's preset folder.
     const auto tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
