@@ -4,8 +4,9 @@
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFileAccess.h"
+#include "processor/StateBlobFormat.h"
 
-#include <limits>
 #include <tuple>
 
 namespace
@@ -29,6 +30,16 @@ bool isEntry (const juce::XmlElement& child, const char* id)
 {
     return child.getTagName().equalsIgnoreCase (ids::extraSection) &&
            child.getStringAttribute ("id").equalsIgnoreCase (id);
+}
+
+// The documents this system writes hold entries directly below the root and
+// nothing below those.
+bool hasOnlyFlatEntries (const juce::XmlElement& document)
+{
+    for (const auto* child : document.getChildIterator())
+        if (child->isTextElement() || child->getFirstChildElement() != nullptr)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -144,17 +155,16 @@ juce::Array<juce::File> PresetFolder::renumberPresetIndices (juce::Array<juce::F
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
-        auto document = readDocument (file);
-        if (document == nullptr)
+        auto preset = readForEdit (file);
+        if (!preset.writable)
             continue;
 
         // Only files that already carry an index get a new one.
-        if (hasStateRoot (*document))
-            for (auto* child : document->getChildIterator())
-                if (isEntry (*child, ids::presetIndex))
-                    child->setAttribute ("value", juce::String (i));
+        for (auto* child : preset.document->getChildIterator())
+            if (isEntry (*child, ids::presetIndex))
+                child->setAttribute ("value", juce::String (i));
 
-        writeDocument (file, *document);
+        writeDocument (file, *preset.document);
     }
     return files;
 }
@@ -165,42 +175,39 @@ juce::Array<juce::File> PresetFolder::syncPresetNames (juce::Array<juce::File> f
 
     for (const auto& file : files)
     {
-        auto document = readDocument (file);
-        if (document == nullptr)
+        auto preset = readForEdit (file);
+        if (!preset.writable)
             continue;
 
-        if (hasStateRoot (*document))
+        auto& document = *preset.document;
+        const auto name = getBaseName (file);
+        bool found = false;
+        for (auto* child : document.getChildIterator())
         {
-            const auto name = getBaseName (file);
-            bool found = false;
-            for (auto* child : document->getChildIterator())
+            if (isEntry (*child, ids::presetName))
             {
-                if (isEntry (*child, ids::presetName))
-                {
-                    child->setAttribute ("value", name);
-                    found = true;
-                }
-            }
-
-            if (!found)
-            {
-                auto* entry = document->createNewChildElement (ids::extraSection);
-                entry->setAttribute ("id", ids::presetName);
-                entry->setAttribute ("value", name);
+                child->setAttribute ("value", name);
+                found = true;
             }
         }
 
-        writeDocument (file, *document);
+        if (!found)
+        {
+            auto* entry = document.createNewChildElement (ids::extraSection);
+            entry->setAttribute ("id", ids::presetName);
+            entry->setAttribute ("value", name);
+        }
+
+        writeDocument (file, document);
     }
     return files;
 }
 
 std::unique_ptr<juce::XmlElement> PresetFolder::readXmlFromBlob (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return {};
-    // The host's state reader: "VC2!", a positive length, then that much UTF-8 XML at most.
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    // The same guarded reader as the host's state calls: preset files are outside
+    // input just as project chunks are.
+    return stateblob::read (data, sizeInBytes);
 }
 
 //==============================================================================
@@ -221,30 +228,59 @@ juce::String PresetFolder::getSortKey (const juce::File& file)
     return dot > 0 ? name.substring (0, dot) : name;
 }
 
+bool PresetFolder::loadPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    if (!presetfiles::isRegularFile (file))
+        return false;
+    const auto size = file.getSize();
+    if (size <= 0 || size > maximumPresetFileSize)
+        return false;
+    // The size is checked again on what was read: the file may have grown meanwhile.
+    return file.loadFileAsData (bytes) && !bytes.isEmpty() &&
+           bytes.getSize() <= static_cast<size_t> (maximumPresetFileSize);
+}
+
 std::unique_ptr<juce::XmlElement> PresetFolder::readDocument (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes) || bytes.getSize() == 0 ||
-        bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+    if (!loadPresetBytes (file, bytes))
         return {};
     return readXmlFromBlob (bytes.getData(), static_cast<int> (bytes.getSize()));
+}
+
+PresetFolder::EditablePreset PresetFolder::readForEdit (const juce::File& file)
+{
+    EditablePreset preset;
+    juce::MemoryBlock bytes;
+    if (!loadPresetBytes (file, bytes))
+        return preset;
+
+    preset.document = readXmlFromBlob (bytes.getData(), static_cast<int> (bytes.getSize()));
+    preset.writable = preset.document != nullptr && hasStateRoot (*preset.document) &&
+                      hasOnlyFlatEntries (*preset.document) &&
+                      stateblob::hasExactLayout (bytes.getData(), bytes.getSize()) && presetfiles::mayReplace (file);
+    return preset;
 }
 
 bool PresetFolder::writeDocument (const juce::File& file, const juce::XmlElement& document)
 {
     juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (document, blob);
+    stateblob::write (document, blob);
     return writeBlob (file, blob);
 }
 
 bool PresetFolder::writeBlob (const juce::File& file, const juce::MemoryBlock& blob)
 {
     // A folder that cannot take the temporary file makes the write fail quietly;
-    // an empty block would delete the file instead of writing it.
+    // an empty block would delete the file instead of writing it. A link is
+    // never replaced by a copy, and a file the user made read-only stays so.
     const auto parent = file.getParentDirectory();
-    if (blob.isEmpty() || !parent.isDirectory() || !parent.hasWriteAccess())
+    if (blob.isEmpty() || !parent.isDirectory() || !parent.hasWriteAccess() || presetfiles::isLink (file))
         return false;
-    return file.replaceWithData (blob.getData(), blob.getSize());
+    if (file.exists() && !presetfiles::mayReplace (file))
+        return false;
+    return presetfiles::replaceContent (file, blob.getData(), blob.getSize());
 }
 
 bool PresetFolder::hasStateRoot (const juce::XmlElement& document)

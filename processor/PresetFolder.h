@@ -36,7 +36,9 @@ public:
     static juce::Array<juce::File> renumberPresetIndices (juce::Array<juce::File> files);
     static juce::Array<juce::File> syncPresetNames (juce::Array<juce::File> files);
 
-    // The document of a state blob, or nothing when the bytes are not one.
+    // The document of a state blob, or nothing when the bytes are not one: the
+    // state reader's own tests, which also refuse text that is not UTF-8 and
+    // nesting deep enough to exhaust the parser's stack.
     static std::unique_ptr<juce::XmlElement> readXmlFromBlob (const void* data, int sizeInBytes);
 
     //==============================================================================
@@ -46,10 +48,32 @@ public:
     // The file name before its last dot.
     static juce::String getSortKey (const juce::File& file);
 
+    // Every read of a preset file goes through these. A preset is small (a few
+    // kilobytes); a file larger than this is not one and is never read.
+    static constexpr juce::int64 maximumPresetFileSize = 1024 * 1024;
+
+    // The bytes of a regular, non-empty file of at most maximumPresetFileSize.
+    static bool loadPresetBytes (const juce::File& file, juce::MemoryBlock& bytes);
     // The document of a preset file, or nothing when it cannot be read or is not a state blob.
     static std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
+
+    // A preset file read in order to change it. document is null when the file
+    // cannot be read or is not a state blob; writable says whether the file may
+    // be written back at all: a plain file (not a link) the user may write,
+    // holding exactly one state blob laid out as this system writes it, whose
+    // document has the root "R573" and only childless entries below it. Any
+    // other file is the user's or another program's and keeps its bytes.
+    struct EditablePreset
+    {
+        std::unique_ptr<juce::XmlElement> document;
+        bool writable = false;
+    };
+    static EditablePreset readForEdit (const juce::File& file);
+
     // Stores the document as a state blob through a hidden temporary file and a rename.
     static bool writeDocument (const juce::File& file, const juce::XmlElement& document);
+    // Refuses a link, an existing file the user may not write, and an empty
+    // blob; keeps the permissions of the file it replaces.
     static bool writeBlob (const juce::File& file, const juce::MemoryBlock& blob);
     static bool hasStateRoot (const juce::XmlElement& document);
 

@@ -85,27 +85,25 @@ void PluginProcessor::setDefaultPresetOption (juce::var value, juce::String id, 
         return;
 
     const auto& file = files.getReference (0);
-    auto document = PresetFolder::readDocument (file);
-    if (document == nullptr)
+    auto preset = PresetFolder::readForEdit (file);
+    if (!preset.writable)
         return;
 
-    if (PresetFolder::hasStateRoot (*document))
+    auto& document = *preset.document;
+    const auto text = value.toString();
+    bool found = false;
+    for (auto* child : document.getChildIterator())
     {
-        const auto text = value.toString();
-        bool found = false;
-        for (auto* child : document->getChildIterator())
+        if (isOptionEntry (*child, id, section))
         {
-            if (isOptionEntry (*child, id, section))
-            {
-                child->setAttribute ("value", text);
-                found = true;
-            }
+            child->setAttribute ("value", text);
+            found = true;
         }
-        if (!found)
-            appendOptionEntry (*document, section, id, text);
     }
+    if (!found)
+        appendOptionEntry (document, section, id, text);
 
-    PresetFolder::writeDocument (file, *document);
+    PresetFolder::writeDocument (file, document);
 }
 
 void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section,
@@ -121,32 +119,32 @@ void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::Stri
         if (jobShouldExit())
             return;
 
-        auto document = PresetFolder::readDocument (file);
-        if (document == nullptr)
+        auto preset = PresetFolder::readForEdit (file);
+        if (!preset.writable)
             continue;
 
         // Only documents that already hold entries of the section take the option.
+        auto& document = *preset.document;
         bool hasSection = false;
         bool idPresent = false;
-        for (const auto* child : document->getChildIterator())
+        for (const auto* child : document.getChildIterator())
         {
             hasSection = hasSection || child->getTagName().equalsIgnoreCase (section);
             idPresent = idPresent || (child->getNumAttributes() > 0 && child->getAttributeValue (0) == id);
         }
+        if (!hasSection)
+            continue;
 
-        if (PresetFolder::hasStateRoot (*document) && hasSection)
-        {
-            // Any child with the identifier counts, a parameter's included, so a
-            // parameter's ID never gets a second child that would take its binding.
-            if (!idPresent)
-                appendOptionEntry (*document, section, id, initialValue.toString());
+        // Any child with the identifier counts, a parameter's included, so a
+        // parameter's ID never gets a second child that would take its binding.
+        if (!idPresent)
+            appendOptionEntry (document, section, id, initialValue.toString());
 
-            for (auto* child : document->getChildIterator())
-                if (isOptionEntry (*child, id, section))
-                    child->setAttribute ("value", newText);
-        }
+        for (auto* child : document.getChildIterator())
+            if (isOptionEntry (*child, id, section))
+                child->setAttribute ("value", newText);
 
-        PresetFolder::writeDocument (file, *document);
+        PresetFolder::writeDocument (file, document);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "processor/PluginProcessor.h"
 
-#include <limits>
-
 // Runs at the end of construction, on the constructing thread.
 void PluginProcessor::loadInitialPreset()
 {
@@ -20,8 +18,7 @@ void PluginProcessor::loadInitialPreset()
     // When the Default cannot be read the processor keeps its constructed state
     // and the A/B slots stay empty.
     juce::MemoryBlock bytes;
-    if (!files.getReference (0).loadFileAsData (bytes) || bytes.isEmpty() ||
-        bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+    if (!PresetFolder::loadPresetBytes (files.getReference (0), bytes))
         return;
 
     setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));

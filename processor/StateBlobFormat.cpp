@@ -14,6 +14,17 @@ void write (const juce::XmlElement& document, juce::MemoryBlock& destData)
     juce::AudioProcessor::copyXmlToBinary (document, destData);
 }
 
+bool hasExactLayout (const void* data, size_t size) noexcept
+{
+    if (data == nullptr || size < 10)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic ||
+        static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + 4)) != size - 9 || bytes[size - 1] != 0)
+        return false;
+    return std::memchr (bytes + 8, 0, size - 9) == nullptr;
+}
+
 bool isValidUtf8 (const char* text, size_t length) noexcept
 {
     const auto* p = reinterpret_cast<const juce::uint8*> (text);

@@ -24,6 +24,12 @@ void write (const juce::XmlElement& document, juce::MemoryBlock& destData);
 // a zero byte ends the text. The root tag is not checked here.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
+// True when the bytes are exactly one blob as write() lays it out: the length
+// field counts every byte between the header and one final zero byte, and none
+// of those is zero. Other bytes may still read as a state, but writing them back
+// would change what the file holds beyond the document.
+bool hasExactLayout (const void* data, size_t size) noexcept;
+
 // True when the text (length bytes, or up to a zero byte) is valid UTF-8.
 bool isValidUtf8 (const char* text, size_t length) noexcept;
 

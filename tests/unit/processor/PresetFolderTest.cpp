@@ -1,9 +1,15 @@
 #include "processor/PresetFolder.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/PresetTestFolder.h"
+#include "tests/support/ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -393,4 +399,287 @@ TEST (PresetFolder, NewInstanceTakesTheDefaultsParameters)
     EXPECT_EQ (p.getAbStateA(), live);
     EXPECT_EQ (p.getAbStateB(), live);
     EXPECT_EQ (p.getAbCurrentSlot(), 0);
+}
+
+namespace
+{
+// What a file is on disk: its bytes, its permission bits and owner, and whether it is a link.
+struct FileFacts
+{
+    juce::MemoryBlock bytes;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    bool link = false;
+
+    static FileFacts of (const juce::File& file)
+    {
+        FileFacts f;
+        f.bytes = fileBytes (file);
+        struct stat info;
+        if (lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
+        {
+            f.mode = info.st_mode & 07777;
+            f.owner = info.st_uid;
+            f.group = info.st_gid;
+        }
+        f.link = file.isSymbolicLink();
+        return f;
+    }
+
+    bool operator== (const FileFacts& o) const
+    {
+        return bytes == o.bytes && mode == o.mode && owner == o.owner && group == o.group && link == o.link;
+    }
+};
+
+void makeLink (const juce::File& target, const juce::File& link)
+{
+    link.getParentDirectory().createDirectory();
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+}
+
+void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+juce::MemoryBlock withLength (juce::MemoryBlock blob, juce::uint32 length)
+{
+    static_cast<juce::uint32*> (blob.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+    return blob;
+}
+
+// Everything that reads, changes and writes preset files: the start-up chain,
+// preparing (which queues the hiss-dim job), an option job, a Default option and
+// a second instance's chain.
+void runEveryWriter()
+{
+    PluginProcessor p;
+    testsupport::prepareLikeHost (p, 48000.0, 512);
+    p.writeGlobalOptionToPresets (2, ids::meterTheme, ids::extraSection, 0);
+    p.setDefaultPresetOption (1400, ids::windowWidth, ids::extraSection);
+    for (int i = 0; i < 2000 && p.getPool().getNumJobs() > 0; ++i)
+        juce::Thread::sleep (5);
+    PluginProcessor second;
+}
+} // namespace
+
+// Files a user keeps in the folder that are not the system's to rewrite: each is
+// named like a preset and would be changed by the passes if it were one.
+TEST (PresetFolder, FilesThatAreNotTheSystemsToWriteKeepTheirBytesModesAndLinks)
+{
+    const auto stale = presetXml (extra ("qx_r573_presetname", "wrong") + extra ("qx_r573_presetindex", "9"));
+
+    juce::MemoryOutputStream huge;
+    huge << "<R573>";
+    while (huge.getDataSize() < 10 * 1024 * 1024)
+        huge << extra ("filler", juce::String::repeatedString ("x", 200));
+    huge << "</R573>";
+
+    struct Case
+    {
+        const char* what;
+        // Makes the file in the preset folder (next to a plain Default, unless the
+        // case is about the Default) and returns the paths whose facts must hold.
+        std::function<juce::Array<juce::File> (const ScopedDocumentsFolder&)> make;
+    };
+    const Case cases[] = {
+        { "read-only preset",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto f = writePreset (docs.presets().getChildFile ("Mine.R573Preset"), stale);
+              chmod (f.getFullPathName().toRawUTF8(), 0444);
+              return juce::Array<juce::File> { f };
+          } },
+        { "read-only Default",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto f = writePreset (docs.presets().getChildFile ("Default.R573Preset"), stale);
+              chmod (f.getFullPathName().toRawUTF8(), 0400);
+              return juce::Array<juce::File> { f };
+          } },
+        { "symlinked preset",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto target = writePreset (docs.outside().getChildFile ("Shared.R573Preset"), stale);
+              const auto link = docs.presets().getChildFile ("Shared.R573Preset");
+              makeLink (target, link);
+              return juce::Array<juce::File> { link, target };
+          } },
+        { "symlinked Default",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto target = writePreset (docs.outside().getChildFile ("MyDefault.R573Preset"), stale);
+              const auto link = docs.presets().getChildFile ("Default.R573Preset");
+              makeLink (target, link);
+              return juce::Array<juce::File> { link, target };
+          } },
+        { "10 MB XML",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto f = docs.presets().getChildFile ("Big.R573Preset");
+              writeBytes (f, blobFromXml (huge.toString()));
+              return juce::Array<juce::File> { f };
+          } },
+        { "nested entries",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto f = writePreset (docs.presets().getChildFile ("Nested.R573Preset"),
+                                          "<R573><EXTRA id=\"qx_r573_presetindex\" value=\"9\"><a><b><c/></b></a>"
+                                          "</EXTRA></R573>");
+              return juce::Array<juce::File> { f };
+          } },
+        { "length field past the end",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto blob = blobFromXml (stale);
+              const auto f = docs.presets().getChildFile ("Header.R573Preset");
+              writeBytes (f, withLength (blob, static_cast<juce::uint32> (blob.getSize() + 100)));
+              return juce::Array<juce::File> { f };
+          } },
+        { "a second blob behind the first",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto one = blobFromXml (stale);
+              auto blob = one;
+              blob.append (one.getData(), one.getSize());
+              const auto f = docs.presets().getChildFile ("Twice.R573Preset");
+              writeBytes (f, blob);
+              return juce::Array<juce::File> { f };
+          } },
+        { "another root",
+          [&] (const ScopedDocumentsFolder& docs)
+          {
+              const auto f = writePreset (docs.presets().getChildFile ("Other.R573Preset"),
+                                          "<SOMETHING><EXTRA id=\"qx_r573_presetindex\" value=\"9\"/></SOMETHING>");
+              return juce::Array<juce::File> { f };
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedDocumentsFolder docs;
+        const auto watched = c.make (docs);
+        if (!docs.presets().getChildFile ("Default.R573Preset").exists())
+            writePreset (docs.presets().getChildFile ("Default.R573Preset"), presetXml ({}));
+        // A plain preset next to it shows that the passes did write.
+        const auto plain = writePreset (docs.presets().getChildFile ("Plain.R573Preset"), stale);
+
+        std::vector<FileFacts> before;
+        for (const auto& f : watched)
+            before.push_back (FileFacts::of (f));
+
+        runEveryWriter();
+
+        for (int i = 0; i < watched.size(); ++i)
+            EXPECT_TRUE (FileFacts::of (watched[i]) == before[static_cast<size_t> (i)])
+                << c.what << ": " << watched[i].getFileName() << (i > 0 ? " (link target)" : "");
+        auto doc = readPreset (plain);
+        ASSERT_NE (doc, nullptr) << c.what;
+        EXPECT_EQ (entryValue (*doc, "qx_r573_presetname"), "Plain") << c.what;
+        EXPECT_EQ (entryValue (*doc, ids::meterTheme), "2") << c.what;
+    }
+}
+
+TEST (PresetFolder, LinkedAndReadOnlyDefaultsStillLoad)
+{
+    for (const bool linked : { false, true })
+    {
+        ScopedDocumentsFolder docs;
+        const auto xml =
+            "<R573><PARAM id=\"qx_r573_input_sldr\" value=\"2.5\"/>" + extra ("marker", "mine") + "</R573>";
+        auto file = docs.presets().getChildFile ("Default.R573Preset");
+        if (linked)
+            makeLink (writePreset (docs.outside().getChildFile ("elsewhere.R573Preset"), xml), file);
+        else
+            chmod (writePreset (file, xml).getFullPathName().toRawUTF8(), 0444);
+
+        PluginProcessor p;
+        EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue (ids::input)->load(), 2.5f) << linked;
+        auto state = stateOf (p);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (entryValue (*state, "marker"), "mine") << linked;
+        // No second Default appears beside it.
+        EXPECT_EQ (docs.presets().findChildFiles (juce::File::findFiles, true).size(), 1) << linked;
+    }
+}
+
+// A rewrite replaces the file through a temporary one; what the user set on the
+// file (its mode, and its owner where the process may keep it) survives.
+TEST (PresetFolder, RewrittenPresetsKeepTheirPermissions)
+{
+    ScopedDocumentsFolder docs;
+    writePreset (docs.presets().getChildFile ("Default.R573Preset"), presetXml ({}));
+    const mode_t modes[] = { 0600, 0640, 0664, 0666, 0620 };
+    const bool privileged = geteuid() == 0;
+
+    std::vector<std::pair<juce::File, FileFacts>> files;
+    for (const auto mode : modes)
+    {
+        const auto f =
+            writePreset (docs.presets().getChildFile (
+                             "mode " + juce::String::formatted ("%o", static_cast<unsigned> (mode)) + ".R573Preset"),
+                         presetXml (extra ("qx_r573_presetindex", "99")));
+        ASSERT_EQ (chmod (f.getFullPathName().toRawUTF8(), mode), 0);
+        if (privileged)
+        {
+            ASSERT_EQ (chown (f.getFullPathName().toRawUTF8(), 4321, 4322), 0);
+        }
+        files.emplace_back (f, FileFacts::of (f));
+    }
+
+    PluginProcessor p;
+    p.writeGlobalOptionToPresets (1, ids::rawInput, ids::extraSection, 0);
+
+    for (const auto& [file, before] : files)
+    {
+        const auto after = FileFacts::of (file);
+        EXPECT_NE (after.bytes, before.bytes) << file.getFileName();
+        EXPECT_EQ (after.mode, before.mode) << file.getFileName();
+        EXPECT_EQ (after.owner, before.owner) << file.getFileName();
+        EXPECT_EQ (after.group, before.group) << file.getFileName();
+        auto doc = readPreset (file);
+        ASSERT_NE (doc, nullptr);
+        EXPECT_NE (entryValue (*doc, "qx_r573_presetindex"), "99");
+        EXPECT_EQ (entryValue (*doc, ids::rawInput), "1");
+    }
+}
+
+// A pipe named like a preset would block a reader until something writes to it.
+TEST (PresetFolder, PipeNamedLikeAPresetIsNeverOpened)
+{
+    ScopedDocumentsFolder docs;
+    writePreset (docs.presets().getChildFile ("Default.R573Preset"), presetXml ({}));
+    const auto pipe = docs.presets().getChildFile ("pipe.R573Preset");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+    // Should the processor open the pipe, this releases it after a while, and says so.
+    std::atomic<bool> done { false }, released { false };
+    std::thread releaser (
+        [&]
+        {
+            for (int i = 0; i < 1000 && !done; ++i)
+                juce::Thread::sleep (10);
+            while (!done)
+            {
+                const int fd = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                {
+                    released = true;
+                    close (fd);
+                }
+                juce::Thread::sleep (10);
+            }
+        });
+
+    {
+        PluginProcessor p;
+        p.writeGlobalOptionToPresets (2, ids::meterTheme, ids::extraSection, 0);
+        EXPECT_EQ (p.getDefaultPresetOption (ids::meterTheme, ids::extraSection), juce::var ("2"));
+    }
+    done = true;
+    releaser.join();
+    EXPECT_FALSE (released);
 }

@@ -1,9 +1,12 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlobFormat.h"
+#include "tests/support/PresetTestFolder.h"
+#include "tests/support/ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 // setStateInformation takes host projects and preset files, which may be
 // truncated, corrupted or hostile. Thousands of mutated blobs must never crash
@@ -246,4 +249,253 @@ TEST (StateFuzz, MutatedBlobsNeverCrashAndRefusedOnesChangeNothing)
     // Both paths ran often enough to mean something.
     EXPECT_GT (accepted, 500);
     EXPECT_GT (refused, 2000);
+}
+
+// The preset folder is outside input too: every new instance, every prepare and
+// every option change reads all of it. Hostile files there must never crash a
+// host at start-up, must never be rewritten, and must not keep the good presets
+// from being listed and loaded.
+namespace
+{
+using testsupport::fileBytes;
+
+juce::MemoryBlock withLengthField (juce::MemoryBlock blob, juce::uint32 length)
+{
+    auto* bytes = static_cast<juce::uint8*> (blob.getData());
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<juce::uint8> ((length >> (8 * i)) & 0xff);
+    return blob;
+}
+
+// Files that are not presets of this system, whatever their name says. The
+// crafted blobs come first, named "crafted-" (a few of them are tiny but good
+// states); every other file is named "junk-" and is never a preset to write.
+std::vector<std::pair<juce::String, juce::MemoryBlock>> junkFiles (const juce::MemoryBlock& good)
+{
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
+    int n = 0;
+    for (auto& blob : craftedBlobs())
+        files.emplace_back ("crafted-" + juce::String (n++).paddedLeft ('0', 3), std::move (blob));
+
+    const auto add = [&] (const juce::String& what, juce::MemoryBlock bytes)
+    { files.emplace_back ("junk-" + juce::String (n++).paddedLeft ('0', 3) + "-" + what, std::move (bytes)); };
+
+    // 50 000 nested elements below a good root: about 350 KB.
+    {
+        juce::MemoryOutputStream xml;
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <R573>";
+        for (int i = 0; i < 50000; ++i)
+            xml << "<EXTRA>";
+        for (int i = 0; i < 50000; ++i)
+            xml << "</EXTRA>";
+        xml << "</R573>";
+        add ("nested", wrap (xml.toString()));
+    }
+
+    // 10 MB of well-formed XML, as a blob and as plain text.
+    {
+        juce::MemoryOutputStream xml;
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <R573>";
+        while (xml.getDataSize() < 10 * 1024 * 1024)
+            xml << "<EXTRA id=\"filler\" value=\"" << juce::String::repeatedString ("0123456789", 20) << "\"/>";
+        xml << "</R573>";
+        add ("huge-blob", wrap (xml.toString()));
+        add ("huge-text", xml.getMemoryBlock());
+    }
+
+    // Good content under another header: a length field past the end, a second blob behind it.
+    add ("length-large", withLengthField (good, static_cast<juce::uint32> (good.getSize() * 2)));
+    {
+        auto twice = good;
+        twice.append (good.getData(), good.getSize());
+        add ("two-blobs", twice);
+    }
+
+    // Text that is not UTF-8, in the document and before it.
+    {
+        auto latin = good;
+        auto* bytes = static_cast<juce::uint8*> (latin.getData());
+        for (size_t i = 40; i < latin.getSize() - 1; i += 97)
+            bytes[i] = 0xe9;
+        add ("latin1", latin);
+    }
+
+    add ("empty", {});
+    add ("one-byte", juce::MemoryBlock ("V", 1));
+    add ("header-only", juce::MemoryBlock (good.getData(), 8));
+    {
+        juce::Random random (99);
+        juce::MemoryBlock noise (4096);
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        add ("noise", noise);
+    }
+    return files;
+}
+
+// MemoryBlock's own comparison hands null to memcmp for empty blocks.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+}
+
+bool isStatePreset (const juce::MemoryBlock& bytes)
+{
+    const auto xml = stateblob::read (bytes.getData(), static_cast<int> (bytes.getSize()));
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("R573");
+}
+
+void processNoise (PluginProcessor& p)
+{
+    testsupport::prepareLikeHost (p, 48000.0, 512);
+    juce::AudioBuffer<double> buffer (2, 512);
+    juce::Random random (7);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.5 * (random.nextDouble() * 2.0 - 1.0));
+        p.processBlock (buffer, midi);
+        ASSERT_TRUE (testsupport::allFinite (buffer)) << "block " << block;
+    }
+}
+
+void waitForJobs (PluginProcessor& p)
+{
+    for (int i = 0; i < 4000 && p.getPool().getNumJobs() > 0; ++i)
+        juce::Thread::sleep (5);
+}
+
+juce::MemoryBlock stateWithInput (float input)
+{
+    PluginProcessor maker;
+    auto* param = maker.getParameterTree().getParameter (ids::input);
+    param->setValueNotifyingHost (param->convertTo0to1 (input));
+    return save (maker);
+}
+} // namespace
+
+TEST (StateFuzz, HostilePresetFilesNeverCrashAndAreLeftAlone)
+{
+    testsupport::ScopedDocumentsFolder docs;
+    const auto dir = docs.presets();
+    dir.createDirectory();
+
+    // Good presets, each told apart by its Input value, one of them in a subfolder.
+    const float inputs[] = { 0.0f, 1.5f, -2.0f, 3.0f, 4.5f };
+    std::vector<juce::File> good;
+    for (size_t i = 0; i < std::size (inputs); ++i)
+    {
+        const auto name = i == 0 ? juce::String ("Default") : "Good " + juce::String (static_cast<int> (i));
+        const auto file = (i == 3 ? dir.getChildFile ("sub") : dir).getChildFile (name + ".R573Preset");
+        file.getParentDirectory().createDirectory();
+        const auto blob = stateWithInput (inputs[i]);
+        ASSERT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+        good.push_back (file);
+    }
+    const auto goodBlob = fileBytes (good[1]);
+
+    std::map<juce::File, juce::MemoryBlock> before;
+    for (auto& [name, bytes] : junkFiles (goodBlob))
+    {
+        const auto file = dir.getChildFile (name + ".R573Preset");
+        if (bytes.isEmpty())
+            ASSERT_TRUE (file.create().wasOk());
+        else
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        before.emplace (file, bytes);
+    }
+    Mutator mutator (goodBlob);
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto file = dir.getChildFile ("mutant-" + juce::String (i).paddedLeft ('0', 3) + ".R573Preset");
+        const auto bytes = mutator.next();
+        if (bytes.isEmpty())
+            continue;
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        before.emplace (file, bytes);
+    }
+
+    {
+        PluginProcessor p;
+        processNoise (p);
+        p.queueGlobalOptionJob (2, ids::meterTheme);
+        p.queueGlobalOptionJob (1.5, ids::vuScrew);
+        waitForJobs (p);
+        p.setDefaultPresetOption (1200, ids::windowWidth, ids::extraSection);
+        PluginProcessor second;
+        processNoise (second);
+        waitForJobs (second);
+    }
+
+    // Whatever is not a state preset keeps its bytes; what still is one stays one.
+    for (const auto& [file, bytes] : before)
+    {
+        ASSERT_TRUE (file.existsAsFile()) << file.getFileName();
+        if (file.getFileName().startsWith ("junk-") || !isStatePreset (bytes))
+            EXPECT_TRUE (sameBytes (fileBytes (file), bytes)) << file.getFileName();
+        else
+            EXPECT_TRUE (isStatePreset (fileBytes (file))) << file.getFileName();
+    }
+
+    // The good presets are listed, carry their names and the options, and load.
+    const auto list =
+        PresetFolder::sortPresetFiles (PresetFolder::moveDefaultFirst (PresetFolder (dir).findPresetFiles()));
+    ASSERT_FALSE (list.isEmpty());
+    EXPECT_EQ (list[0], good[0]);
+    for (size_t i = 0; i < good.size(); ++i)
+    {
+        EXPECT_TRUE (list.contains (good[i])) << good[i].getFileName();
+        const auto doc = testsupport::readPreset (good[i]);
+        ASSERT_NE (doc, nullptr) << good[i].getFileName();
+        EXPECT_EQ (testsupport::entryValue (*doc, ids::presetName), PresetFolder::getBaseName (good[i]));
+        EXPECT_EQ (testsupport::entryValue (*doc, ids::meterTheme), "2");
+
+        PluginProcessor loader;
+        const auto bytes = fileBytes (good[i]);
+        loader.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+        EXPECT_FLOAT_EQ (loader.getParameterTree().getRawParameterValue (ids::input)->load(), inputs[i])
+            << good[i].getFileName();
+    }
+    EXPECT_EQ (testsupport::entryValue (*testsupport::readPreset (good[0]), ids::windowWidth), "1200");
+
+    // The instances started from the Default.
+    PluginProcessor last;
+    EXPECT_FLOAT_EQ (last.getParameterTree().getRawParameterValue (ids::input)->load(), inputs[0]);
+}
+
+// A hostile Default: the instance keeps its constructed state and runs.
+TEST (StateFuzz, HostileDefaultPresetKeepsTheConstructedState)
+{
+    juce::MemoryBlock good;
+    {
+        testsupport::ScopedDocumentsFolder empty;
+        good = stateWithInput (0.0f);
+    }
+    std::map<juce::String, juce::MemoryBlock> cases;
+    for (auto& [name, bytes] : junkFiles (good))
+        if (name.contains ("nested") || name.contains ("huge") || name.contains ("latin1") || name.contains ("noise"))
+            cases.emplace (name, bytes);
+    ASSERT_EQ (cases.size(), 5u);
+
+    for (const auto& [name, bytes] : cases)
+    {
+        testsupport::ScopedDocumentsFolder docs;
+        const auto file = docs.presets().getChildFile ("Default.R573Preset");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        PluginProcessor p;
+        processNoise (p);
+        p.queueGlobalOptionJob (2, ids::meterTheme);
+        waitForJobs (p);
+        p.setDefaultPresetOption (1200, ids::windowWidth, ids::extraSection);
+
+        EXPECT_TRUE (sameBytes (fileBytes (file), bytes)) << name;
+        const auto state = save (p);
+        const auto xml = stateblob::read (state.getData(), static_cast<int> (state.getSize()));
+        ASSERT_NE (xml, nullptr) << name;
+        EXPECT_EQ (xml->getNumChildElements(), ids::numHostParameters) << name;
+        EXPECT_EQ (p.getDefaultPresetOption (ids::windowWidth, ids::extraSection), juce::var (-1)) << name;
+    }
 }
