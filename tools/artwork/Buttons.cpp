@@ -127,13 +127,16 @@ void paintExpander (juce::Image& image, int frames, bool effectsPage)
 
 void paintRawInput (juce::Image& image, int frames)
 {
+    // The meter shows this 50 x 35 frame in a 42 x 40 toggle: drawn for that shape.
     forEachFrame (image, frames,
                   [] (juce::Graphics& g, int frame, juce::Rectangle<float> area)
                   {
+                      const juce::Graphics::ScopedSaveState state (g);
+                      const auto shaped = drawForTargetShape (g, area, 42.0f, 40.0f);
                       KeyLook look;
-                      look.capHeight = 8.0f;
+                      look.capHeight = 9.0f;
                       look.cornerRadius = 4.0f;
-                      drawKey (g, area.reduced (4.0f, 5.0f), frame == 1, "RAW", look);
+                      drawKey (g, shaped.reduced (3.0f, 4.0f), frame == 1, "RAW", look);
                   });
 }
 

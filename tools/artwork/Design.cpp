@@ -51,6 +51,8 @@ void setTypeface (juce::Typeface::Ptr typeface)
 
 juce::Path textOutline (const juce::String& text, float capHeight, float tracking)
 {
+    if (text.isEmpty())
+        return {};
     const std::lock_guard<std::mutex> lock (fontMutex());
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (makeFont (capHeight, tracking), text, 0.0f, 0.0f);
@@ -59,19 +61,20 @@ juce::Path textOutline (const juce::String& text, float capHeight, float trackin
     return p;
 }
 
-float textWidth (const juce::String& text, float capHeight, float tracking)
+float textWidth (const juce::String& text, float capHeight, float tracking, float widthScale)
 {
     const std::lock_guard<std::mutex> lock (fontMutex());
     const auto f = makeFont (capHeight, tracking);
     // The extra kerning also follows the last letter; it is not part of what is seen.
-    return f.getStringWidthFloat (text) - tracking * f.getHeight();
+    return (f.getStringWidthFloat (text) - tracking * f.getHeight()) * widthScale;
 }
 
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification, float capHeight, juce::Colour colour, float tracking)
+               juce::Justification justification, float capHeight, juce::Colour colour, float tracking,
+               float widthScale)
 {
     const auto outline = textOutline (text, capHeight, tracking);
-    const auto width = textWidth (text, capHeight, tracking);
+    const auto width = textWidth (text, capHeight, tracking, widthScale);
 
     float x = area.getX();
     if (justification.testFlags (juce::Justification::horizontallyCentred))
@@ -86,7 +89,7 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
         baseline = area.getBottom();
 
     g.setColour (colour);
-    g.fillPath (outline, juce::AffineTransform::translation (x, baseline));
+    g.fillPath (outline, juce::AffineTransform::scale (widthScale, 1.0f).translated (x, baseline));
 }
 
 void drawControlName (juce::Graphics& g, const juce::String& name, juce::Point<float> centre, float capHeight)
@@ -115,6 +118,18 @@ void forEachFrame (juce::Image& strip, int frames, const FramePainter& paint)
 float frameProportion (int frame, int frames)
 {
     return frames > 1 ? static_cast<float> (frame) / static_cast<float> (frames - 1) : 0.0f;
+}
+
+juce::Rectangle<float> drawForTargetShape (juce::Graphics& g, juce::Rectangle<float> frame, float targetW,
+                                           float targetH)
+{
+    // Draw in an area of the target's proportions and the frame's height, squeezed into
+    // the frame; the editor's stretch then undoes the squeeze.
+    const float virtualWidth = frame.getHeight() * targetW / targetH;
+    g.addTransform (juce::AffineTransform::translation (-frame.getX(), -frame.getY())
+                        .scaled (frame.getWidth() / virtualWidth, 1.0f)
+                        .translated (frame.getX(), frame.getY()));
+    return frame.withWidth (virtualWidth);
 }
 
 //==============================================================================
@@ -280,7 +295,7 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, float radius, juce::
     }
     else
     {
-        juce::ColourGradient body (colour.withMultipliedBrightness (0.32f).withMultipliedSaturation (0.75f), centre.x,
+        juce::ColourGradient body (colour.withMultipliedBrightness (0.42f).withMultipliedSaturation (0.75f), centre.x,
                                    centre.y - radius * 0.3f, colour.withMultipliedBrightness (0.12f), centre.x + radius,
                                    centre.y, true);
         g.setGradientFill (body);
@@ -331,8 +346,9 @@ void drawKey (juce::Graphics& g, juce::Rectangle<float> area, bool lit, const ju
     drawKeyBody (g, area, lit, look);
 
     // The lamp line along the top edge: dark when off, bright when lit, readable at any size.
-    const auto lampLine = juce::Rectangle<float> (area.getWidth() * 0.56f, juce::jmax (2.0f, area.getHeight() * 0.075f))
-                              .withCentre ({ area.getCentreX(), area.getY() + area.getHeight() * 0.2f });
+    const float lampHeight = juce::jmax (2.0f, area.getHeight() * 0.07f);
+    const auto lampLine = juce::Rectangle<float> (area.getWidth() * 0.5f, lampHeight)
+                              .withCentre ({ area.getCentreX(), area.getY() + lampHeight * 0.5f + 3.0f });
     if (lit)
         drawGlow (g, lampLine.getCentre(), lampLine.getWidth() * 0.55f, look.litColour, 0.5f);
     g.setColour (lit ? look.litColour.interpolatedWith (juce::Colours::white, 0.3f) : juce::Colour (0xff121314));
@@ -340,12 +356,10 @@ void drawKey (juce::Graphics& g, juce::Rectangle<float> area, bool lit, const ju
 
     if (legend.isNotEmpty())
     {
-        const auto textArea = area.withTrimmedTop (area.getHeight() * 0.3f);
-        if (lit)
-            drawText (g, legend, textArea.translated (0.0f, 0.0f), juce::Justification::centred, look.capHeight,
-                      look.litColour.withAlpha (0.35f), 0.06f);
+        const auto textArea = area.withTrimmedTop (lampHeight + 3.0f);
         drawText (g, legend, textArea, juce::Justification::centred, look.capHeight,
-                  lit ? look.litColour.interpolatedWith (juce::Colours::white, 0.45f) : colours::letteringDim, 0.06f);
+                  lit ? look.litColour.interpolatedWith (juce::Colours::white, 0.45f) : colours::letteringDim, 0.04f,
+                  look.widthScale);
     }
 }
 

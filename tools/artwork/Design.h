@@ -90,10 +90,12 @@ void setTypeface (juce::Typeface::Ptr typeface);
 // Text is drawn as filled outlines; the font engine is not thread-safe, so shaping is
 // serialised here and the generator may draw several images at once.
 // capHeight is the height of a capital letter in pixels; tracking is extra space between
-// letters as a fraction of the font height.
+// letters as a fraction of the font height; widthScale below 1 condenses the letters (small
+// legends stay legible taller than they could be at their natural width).
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification, float capHeight, juce::Colour colour, float tracking = 0.0f);
-float textWidth (const juce::String& text, float capHeight, float tracking = 0.0f);
+               juce::Justification justification, float capHeight, juce::Colour colour, float tracking = 0.0f,
+               float widthScale = 1.0f);
+float textWidth (const juce::String& text, float capHeight, float tracking = 0.0f, float widthScale = 1.0f);
 juce::Path textOutline (const juce::String& text, float capHeight, float tracking = 0.0f); // baseline at y = 0
 
 // A control's name as the host shows it, centred on the control: cream on the panel.
@@ -108,6 +110,13 @@ void forEachFrame (juce::Image& strip, int frames, const FramePainter& paint);
 
 // 0 for the first frame, 1 for the last.
 float frameProportion (int frame, int frames);
+
+//==============================================================================
+// Artwork shown stretched: a frame that the editor draws into a control of another shape
+// (targetW x targetH). Applies a transform to g (hold a ScopedSaveState) and returns the
+// area to draw in, in which circles come out round on screen.
+juce::Rectangle<float> drawForTargetShape (juce::Graphics& g, juce::Rectangle<float> frame, float targetW,
+                                           float targetH);
 
 //==============================================================================
 // Surfaces
@@ -129,6 +138,7 @@ struct KeyLook
     juce::Colour litColour = colours::amber;
     float capHeight = 11.0f;
     float cornerRadius = 5.0f;
+    float widthScale = 0.86f; // legends are slightly condensed
 };
 void drawKey (juce::Graphics& g, juce::Rectangle<float> area, bool lit, const juce::String& legend,
               const KeyLook& look = {});
@@ -180,7 +190,7 @@ inline constexpr float frameHeight = 122.0f;
 inline constexpr float pivotX = 134.5f;
 inline constexpr float pivotY = 172.0f;
 inline constexpr float needleLength = 160.0f;
-inline constexpr float sweepRadians = 0.87266463f; // +-50 degrees
+inline constexpr float sweepRadians = 0.78539816f; // +-45 degrees: the scale ends clear the raw-input key
 inline constexpr int needleFrames = 140;
 
 // The meter component (404 x 203 on the page grid) and where it draws the needle frames.

@@ -18,7 +18,7 @@ juce::Rectangle<float> keyArea (juce::Rectangle<float> frame)
 }
 
 void paintLegendKey (juce::Image& image, int frames, const juce::String& legend, juce::Colour litColour,
-                     float capHeight = 10.0f)
+                     float capHeight = 10.0f, float widthScale = 0.86f)
 {
     forEachFrame (image, frames,
                   [&] (juce::Graphics& g, int frame, juce::Rectangle<float> area)
@@ -26,6 +26,7 @@ void paintLegendKey (juce::Image& image, int frames, const juce::String& legend,
                       KeyLook look;
                       look.litColour = litColour;
                       look.capHeight = capHeight;
+                      look.widthScale = widthScale;
                       drawKey (g, keyArea (area), frame == 1, legend, look);
                   });
 }
@@ -109,16 +110,19 @@ void drawGear (juce::Graphics& g, juce::Point<float> c, float r, juce::Colour co
 
 void paintSettings (juce::Image& image, int frames)
 {
+    // The editor shows this 46-wide frame 62 wide: drawn for that shape, the gear stays round.
     forEachFrame (image, frames,
                   [] (juce::Graphics& g, int frame, juce::Rectangle<float> area)
                   {
                       const bool lit = frame == 1;
-                      const auto key = keyArea (area);
+                      const juce::Graphics::ScopedSaveState state (g);
+                      const auto shaped = drawForTargetShape (g, area, 62.0f, 38.0f);
+                      const auto key = keyArea (shaped);
                       drawKeyBody (g, key, lit);
                       const auto c = key.getCentre();
                       if (lit)
                           drawGlow (g, c, key.getHeight() * 0.7f, colours::amber, 0.4f);
-                      drawGear (g, c, key.getHeight() * 0.3f,
+                      drawGear (g, c, key.getHeight() * 0.32f,
                                 lit ? colours::amber.interpolatedWith (juce::Colours::white, 0.4f)
                                     : colours::letteringDim);
                   });
@@ -149,28 +153,26 @@ void paintArrow (juce::Image& image, int frames, bool next)
 
 void paintCorner (juce::Image& image, int frames)
 {
-    // Stores the window size: a resize grip in the corner, lit while pressed.
-    forEachFrame (
-        image, frames,
-        [] (juce::Graphics& g, int frame, juce::Rectangle<float> area)
-        {
-            const bool lit = frame == 1;
-            const auto key = area.reduced (3.0f, 2.5f);
-            KeyLook look;
-            look.cornerRadius = 4.0f;
-            drawKeyBody (g, key, lit, look);
-            if (lit)
-                drawGlow (g, key.getCentre(), key.getWidth() * 0.5f, colours::amber, 0.4f);
-            g.setColour (lit ? colours::amber.interpolatedWith (juce::Colours::white, 0.4f) : colours::letteringDim);
-            const auto corner = key.getBottomRight().translated (-key.getWidth() * 0.3f, -4.0f);
-            for (int i = 1; i <= 3; ++i)
-            {
-                const float d = 4.5f * static_cast<float> (i);
-                g.drawLine (corner.x - d, corner.y, corner.x, corner.y - d, 1.5f);
-            }
-            drawText (g, "SIZE", key.withTrimmedRight (key.getWidth() * 0.38f), juce::Justification::centred, 7.0f,
-                      lit ? colours::amber.interpolatedWith (juce::Colours::white, 0.4f) : colours::letteringDim, 0.1f);
-        });
+    // Stores the window size: a resize grip in the corner key, lit while pressed.
+    forEachFrame (image, frames,
+                  [] (juce::Graphics& g, int frame, juce::Rectangle<float> area)
+                  {
+                      const bool lit = frame == 1;
+                      const auto key = area.reduced (3.0f, 2.5f);
+                      KeyLook look;
+                      look.cornerRadius = 4.0f;
+                      drawKeyBody (g, key, lit, look);
+                      if (lit)
+                          drawGlow (g, key.getCentre(), key.getWidth() * 0.5f, colours::amber, 0.4f);
+                      g.setColour (lit ? colours::amber.interpolatedWith (juce::Colours::white, 0.4f)
+                                       : colours::letteringDim);
+                      const auto corner = key.getCentre().translated (7.0f, 6.0f);
+                      for (int i = 1; i <= 3; ++i)
+                      {
+                          const float d = 4.5f * static_cast<float> (i);
+                          g.drawLine (corner.x - d, corner.y, corner.x, corner.y - d, 1.6f);
+                      }
+                  });
 }
 
 void paintStageFocus (juce::Image& image, int frames)
@@ -295,17 +297,17 @@ void paintTopBar (const Spec& spec, juce::Image& image)
     const juce::Colour red (0xffff5a3c);
     if (spec.id == ImageId::buttonBypass)
     {
-        paintLegendKey (image, spec.frames, "BYPASS", red, 8.5f);
+        paintLegendKey (image, spec.frames, "BYPASS", red, 10.0f, 0.8f);
         return;
     }
     if (spec.id == ImageId::buttonPolarity)
     {
-        paintLegendKey (image, spec.frames, juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), colours::amber, 12.0f);
+        paintLegendKey (image, spec.frames, juce::String (juce::CharPointer_UTF8 ("\xc3\x98")), colours::amber, 15.0f);
         return;
     }
     if (spec.id == ImageId::buttonCenter)
     {
-        paintLegendKey (image, spec.frames, "CENTER", colours::amber, 8.0f);
+        paintLegendKey (image, spec.frames, "CENTER", colours::amber, 10.0f, 0.8f);
         return;
     }
     if (spec.id == ImageId::buttonAbSwitch)
@@ -325,12 +327,12 @@ void paintTopBar (const Spec& spec, juce::Image& image)
     }
     if (spec.id == ImageId::buttonPresetSave)
     {
-        paintLegendKey (image, spec.frames, "SAVE", colours::amber, 9.0f);
+        paintLegendKey (image, spec.frames, "SAVE", colours::amber, 11.0f);
         return;
     }
     if (spec.id == ImageId::buttonPresetSaveAs)
     {
-        paintLegendKey (image, spec.frames, "SAVE AS", colours::amber, 8.0f);
+        paintLegendKey (image, spec.frames, "SAVE AS", colours::amber, 10.0f);
         return;
     }
     if (spec.id == ImageId::buttonPresetPrevious)
