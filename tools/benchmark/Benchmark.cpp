@@ -4,8 +4,10 @@
 //
 //   r573_benchmark [--quick] [--seconds S] [--filter TEXT]
 //   r573_benchmark --presets [COUNT ...]   (preset-folder start-up instead)
+//   r573_benchmark --artwork [--threads N] (decoding the editor's images instead)
 
 #include "processor/PluginProcessor.h"
+#include "tools/benchmark/ArtworkBenchmark.h"
 #include "tools/benchmark/PresetStartupBenchmark.h"
 
 #include <juce_events/juce_events.h>
@@ -120,6 +122,8 @@ int main (int argc, char** argv)
 
     if (argc > 1 && juce::String (argv[1]) == "--presets")
         return runPresetStartupBenchmark (juce::StringArray (argv + 2, argc - 2));
+    if (argc > 1 && juce::String (argv[1]) == "--artwork")
+        return runArtworkBenchmark (juce::StringArray (argv + 2, argc - 2));
 
     // Never touch the user's preset folder.
     const auto tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
