@@ -38,7 +38,7 @@ const float HissGenerator::noiseScale = std::pow (10.0f, -3.33f);
 const float HissGenerator::noiseLimit = std::pow (10.0f, -1.5f);
 
 HissGenerator::HissGenerator (stk::DSPHost& host)
-    : noise { stk::Noise (host), stk::Noise (host) }
+    : noise { stk::Noise (host, generator), stk::Noise (host, generator) }
 {
     // Pass-through steps until prepare designs the real ones.
     for (auto& c : stepCoefficients)
@@ -120,12 +120,12 @@ void HissGenerator::process (juce::AudioBuffer<double>& buffer) noexcept
 void HissGenerator::drawNoise (int channels, int n) noexcept
 {
     // Sample by sample and channel by channel within a sample: the two noise
-    // sources share the thread's generator, so their draws alternate. Their last
+    // sources share the instance's generator, so their draws alternate. Their last
     // outputs are never read, so the values are drawn without keeping them.
     const auto scale = static_cast<double> (noiseScale);
     const auto limit = static_cast<double> (noiseLimit);
-    auto& generator = stk::threadRandom15();
-    const auto rectify = [&] { return juce::jlimit (0.0, limit, scale * stk::Noise::white (generator)); };
+    auto& source = generator;
+    const auto rectify = [&] { return juce::jlimit (0.0, limit, scale * stk::Noise::white (source)); };
     double* left = rectified.data();
     double* right = rectified.data() + chunkLength;
     if (channels == 2)

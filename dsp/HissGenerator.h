@@ -15,8 +15,12 @@ class HissGenerator
 public:
     static constexpr int numShapingSteps = 5;
 
-    // Each noise source seeds the constructing thread's generator from the time.
+    // The noise is seeded from the time, differently for every instance (stk::timeSeed).
     explicit HissGenerator (stk::DSPHost& host);
+
+    // Restarts the noise from a fixed seed: for tests and reference renders, which
+    // must repeat exactly. While no block is processed.
+    void seedNoise (std::uint32_t seed) noexcept { generator.seed (seed); }
 
     // Designs the shaping filters for the rate and clears their state. Allocates.
     void prepare (const juce::dsp::ProcessSpec& newSpec);
@@ -65,7 +69,9 @@ private:
     void shapeAndAdd (double* const* data, int start, int numSamples, double colour, double gain) noexcept;
 
     juce::dsp::ProcessSpec spec {};
-    // The two noise sources: they seed the thread's generator, from which drawNoise draws for both.
+    // The instance's generator, and the two noise sources (channel 0 and 1) that
+    // take turns drawing from it, sample by sample; drawNoise draws for both.
+    stk::Random15 generator;
     std::array<stk::Noise, 2> noise;
     std::array<juce::dsp::IIR::Coefficients<double>::Ptr, numShapingSteps> stepCoefficients;
     // The same coefficients as plain values, read by the audio loop.

@@ -253,6 +253,10 @@ public:
 
     static constexpr int numParameterStates = 13;
 
+    // Tests and reference renders fix the hiss, which otherwise differs from instance
+    // to instance: its noise restarts from this seed. While no block runs.
+    void seedNoise (std::uint32_t seed) noexcept { hiss.seedNoise (seed); }
+
     // Tests listen to the chain's stages through a probe; set while no block runs.
     void setChainProbe (ChainProbe* newProbe) noexcept { chainProbe = newProbe; }
 

@@ -46,6 +46,8 @@ public:
     void setLfoFrequency (float hz) noexcept;
     void setNoiseLevel (float dB) noexcept { noiseLevelDb = dB; }
     void setNoiseEnabled (double enabled) noexcept { noiseEnabled = enabled; }
+    // The noise path's generator from a fixed seed (0: from the time), for renders that must repeat.
+    void setNoiseSeed (unsigned int seed) { noise.setSeed (seed); }
     void setSaturationMix (double newMix) noexcept { saturationMix = newMix; }
 
     // The next tick starts at the requested delay time, feedback and saturation mix

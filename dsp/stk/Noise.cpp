@@ -8,12 +8,16 @@ Noise::Noise (DSPHost& owner)
     setSeed (0);
 }
 
-void Noise::setSeed (unsigned int seed) noexcept
+Noise::Noise (DSPHost& owner, Random15& shared)
+    : Generator (owner),
+      sharedGenerator (&shared)
 {
-    if (seed == 0)
-        srand15FromTime();
-    else
-        srand15 (seed);
+    setSeed (0);
+}
+
+void Noise::setSeed (unsigned int seed)
+{
+    generator().seed (seed == 0 ? timeSeed() : static_cast<std::uint32_t> (seed));
 }
 
 StkFrames& Noise::tick (StkFrames& frames, unsigned int)

@@ -1,27 +1,24 @@
 #include "dsp/stk/Random15.h"
 
-#include <ctime>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <random>
 
 namespace stk
 {
-Random15& threadRandom15() noexcept
+std::uint32_t timeSeed()
 {
-    thread_local Random15 generator;
-    return generator;
-}
-
-int rand15() noexcept
-{
-    return threadRandom15().next();
-}
-
-void srand15 (std::uint32_t seed) noexcept
-{
-    threadRandom15().seed (seed);
-}
-
-void srand15FromTime() noexcept
-{
-    srand15 (static_cast<std::uint32_t> (std::time (nullptr)));
+    static std::atomic<std::uint32_t> count { 0 };
+    const auto millis = static_cast<std::uint64_t> (juce::Time::currentTimeMillis());
+    const auto ticks = static_cast<std::uint64_t> (juce::Time::getHighResolutionTicks());
+    // The standard library's seed sequence spreads the inputs over all 32 bits, so
+    // seeds one count apart give unrelated sequences.
+    std::seed_seq sequence { static_cast<std::uint32_t> (millis), static_cast<std::uint32_t> (millis >> 32),
+                             static_cast<std::uint32_t> (ticks), static_cast<std::uint32_t> (ticks >> 32),
+                             count.fetch_add (1, std::memory_order_relaxed) };
+    std::uint32_t seed = 0;
+    sequence.generate (&seed, &seed + 1);
+    return seed;
 }
 } // namespace stk

@@ -5,8 +5,9 @@
 namespace stk
 {
 // A 15-bit pseudo-random generator (0 to 32767), the range the noise formulas
-// were written for: glibc's rand() returns 31 bits and takes a lock. One state
-// per thread, no locks; the sequence is the classic linear congruential one.
+// were written for: glibc's rand() returns 31 bits and takes a lock. Each noise
+// source owns its state, so no locks and no sharing between instances or threads;
+// the sequence is the classic linear congruential one.
 class Random15
 {
 public:
@@ -29,11 +30,9 @@ private:
     std::uint32_t state;
 };
 
-// The calling thread's generator, as rand() and srand() would be used.
-int rand15() noexcept;
-// That generator itself, for loops drawing many values; only its own thread may use it.
-Random15& threadRandom15() noexcept;
-void srand15 (std::uint32_t seed) noexcept;
-// Seeds the calling thread's generator from the current time.
-void srand15FromTime() noexcept;
+// A seed from the current time that differs from every other one this process has
+// asked for, however close together: instances made in the same millisecond (a
+// host restoring a project) must not start their noise alike, or their hiss would
+// add up coherently across tracks. Allocates: call while no audio runs.
+std::uint32_t timeSeed();
 } // namespace stk

@@ -223,11 +223,12 @@ TEST (HostChain, PolarityFlipGivesTheExactNegative)
     ASSERT_TRUE (flipped.isLoaded() && plain.isLoaded()) << flipped.getError();
     const std::vector<HostedPlugin*> both { &flipped, &plain };
     prepareAll (both);
-    // The busy tape: delay, hiss and lo-fi all draw on the per-thread random sources.
+    // The busy tape: the delay and lo-fi, whose jitter draws on the per-thread random
+    // sources. The hiss stays off: every instance makes hiss of its own (see
+    // TwoInstancesMakeUnrelatedHiss), so two instances never cancel exactly with it.
     for (auto* h : both)
     {
         setSwitch (*h, "qx_r573_deciactv_btn", true);
-        setText (*h, "qx_r573_hiss_sldr", "40");
         setSwitch (*h, "qx_r573_lofi_btn", true);
     }
     setSwitch (flipped, "qx_r573_pol_btn", true);
@@ -240,6 +241,42 @@ TEST (HostChain, PolarityFlipGivesTheExactNegative)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (c, i), -b.getSample (c, i)) << c << " " << i;
+}
+
+TEST (HostChain, TwoInstancesMakeUnrelatedHiss)
+{
+    // Two instances loaded together at Hiss 50 on silence, each on its own audio
+    // thread: their hiss is uncorrelated, so it adds up as noise does (+3 dB per
+    // doubling of instances), not as one signal (+6 dB).
+    HostedPlugin first (testhost::builtBundle(), rate, blockSize), second (testhost::builtBundle(), rate, blockSize);
+    ASSERT_TRUE (first.isLoaded() && second.isLoaded()) << first.getError();
+    const std::vector<HostedPlugin*> both { &first, &second };
+    prepareAll (both);
+    for (auto* h : both)
+        setText (*h, "qx_r573_hiss_sldr", "50");
+    waitForTheDimmingFade();
+
+    auto a = signal (2, 2.0, 440.0, 0.0);
+    auto b = a;
+    renderTogether (both, { &a, &b });
+    ASSERT_GT (rms (a, 0), 1.0e-5);
+    double meanA = 0.0, meanB = 0.0, ab = 0.0, aa = 0.0, bb = 0.0;
+    const double count = 2.0 * a.getNumSamples();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            meanA += a.getSample (c, i) / count;
+            meanB += b.getSample (c, i) / count;
+        }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const double x = a.getSample (c, i) - meanA, y = b.getSample (c, i) - meanB;
+            ab += x * y;
+            aa += x * x;
+            bb += y * y;
+        }
+    EXPECT_LT (std::abs (ab / std::sqrt (aa * bb)), 0.05);
 }
 
 TEST (HostChain, ShelfPositionPutsTheShelvesBeforeOrAfterTheTape)

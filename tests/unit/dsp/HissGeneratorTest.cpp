@@ -176,7 +176,7 @@ TEST (HissGenerator, MatchesItsStagesSampleBySampleAcrossBlocksAndFlagChanges)
         HissGenerator hiss (host);
         hiss.prepare ({ 48000.0, 256, static_cast<juce::uint32> (channels) });
         ReferenceHiss reference (hiss);
-        stk::srand15 (seed);
+        hiss.seedNoise (seed);
 
         // The flag goes on, off and on again: the fifth step resumes where it stopped.
         // Blocks longer than the prepared size and single samples are served too.
@@ -219,7 +219,7 @@ TEST (HissGenerator, LevelScalesTheSameNoise)
         hiss.prepare ({ 44100.0, 512, 2 });
         hiss.setColourFactor (1.0);
         hiss.setLevel (level);
-        stk::srand15 (seed);
+        hiss.seedNoise (seed);
         return hissOf (hiss, 44100.0, 0.1);
     };
     const auto quiet = runAt (0.0), loud = runAt (100.0);
@@ -235,7 +235,7 @@ TEST (HissGenerator, MeanIsPositiveAndLiftedByTheLowShelf)
     hiss.prepare ({ 44100.0, 512, 2 });
     hiss.setColourFactor (1.0);
     hiss.setLevel (100.0);
-    stk::srand15 (seed);
+    hiss.seedNoise (seed);
     const auto out = hissOf (hiss, 44100.0, 10.0);
 
     // Rectified noise has mean scale / 4; at DC only the low shelf (x 2.0749) acts.
@@ -267,7 +267,7 @@ TEST (HissGenerator, SpectrumFollowsTheShapingChain)
         hiss.setColourFactor (1.0);
         hiss.setLevel (100.0);
         hiss.setFormulaFlag (flag);
-        stk::srand15 (seed);
+        hiss.seedNoise (seed);
         const auto out = hissOf (hiss, rate, 10.0);
         return powerSpectrum (out.getReadPointer (0), out.getNumSamples(), order);
     };
@@ -320,7 +320,7 @@ TEST (HissGenerator, StaysFiniteAndBoundedForTenSecondsAtEveryRate)
         hiss.setColourFactor (1.0);
         hiss.setLevel (100.0);
         hiss.setFormulaFlag (true);
-        stk::srand15 (seed);
+        hiss.seedNoise (seed);
         const auto out = hissOf (hiss, rate, 10.0, 2, 1024);
 
         double peak = 0.0;

@@ -6,7 +6,6 @@
 
 #include "dsp/Q_204.h"
 #include "dsp/stk/BBDelay.h"
-#include "dsp/stk/Random15.h"
 #include "tests/unit/dsp/TapeDelaySoundData.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +63,7 @@ std::vector<double> renderBBDelay (double rate, bool busy)
         bb.setDepth (0.0);
         bb.setNoiseEnabled (0.0);
     }
-    stk::srand15 (4321);
+    bb.setNoiseSeed (4321);
 
     juce::Random random (99);
     const int length = static_cast<int> (rate * 1.2);

@@ -3,8 +3,9 @@
 // tests/data/chain-reference/. A change that alters the output by more than
 // -120 dB RMS (relative to full scale) of difference fails, per case and sample rate.
 //
-// Every random source is deterministic: the processor is built and prepared on one
-// fresh thread and rendered on another (the per-thread generators start at seed 1),
+// Every random source is deterministic: the hiss starts from a fixed seed, the
+// processor is built and prepared on one fresh thread and rendered on another (the
+// per-thread jitter generators start at seed 1),
 // each render starts from a fresh documents folder and the module globals' start
 // values, and the saturation engine's drift reads a clock that advances with the
 // rendered samples instead of the wall clock.
@@ -143,6 +144,7 @@ Render render (const ReferenceCase& rc, double seconds, bool keepSamples)
         [&]
         {
             p = std::make_unique<PluginProcessor>();
+            p->seedNoise (1);
             testsupport::prepareLikeHost (*p, rate, maxBlock);
             if (rc.busy)
             {

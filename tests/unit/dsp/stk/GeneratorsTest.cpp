@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
+#include <vector>
 
 TEST (SineWave, TableHoldsOneCycleOf2049Entries)
 {
@@ -145,4 +147,35 @@ TEST (Noise, SeedRepeatsTheSequenceAndFramesMatchTicks)
     for (size_t i = 0; i < 16; ++i)
         EXPECT_EQ (frames[i], first[i]);
     EXPECT_EQ (noise.lastOut(), first.back());
+}
+
+TEST (Noise, SourcesMadeTogetherDrawTheirOwnSequencesAndSharedOnesTakeTurns)
+{
+    stk::DSPHost host;
+    // Made in the same millisecond, each source still starts somewhere else.
+    std::vector<std::unique_ptr<stk::Noise>> sources;
+    for (int i = 0; i < 8; ++i)
+        sources.push_back (std::make_unique<stk::Noise> (host));
+    std::vector<std::vector<double>> sequences;
+    for (auto& s : sources)
+    {
+        std::vector<double> v;
+        for (int i = 0; i < 32; ++i)
+            v.push_back (s->tick());
+        sequences.push_back (v);
+    }
+    for (size_t a = 0; a < sequences.size(); ++a)
+        for (size_t b = a + 1; b < sequences.size(); ++b)
+            EXPECT_NE (sequences[a], sequences[b]) << a << " " << b;
+
+    // Two sources on one generator draw from it in turn; seeding either seeds both.
+    stk::Random15 shared;
+    stk::Noise left (host, shared), right (host, shared);
+    left.setSeed (99);
+    stk::Random15 reference (99);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (left.tick(), stk::Noise::white (reference));
+        EXPECT_EQ (right.tick(), stk::Noise::white (reference));
+    }
 }
