@@ -228,6 +228,50 @@ void drawGroupFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce:
         drawText (g, title, titleArea, juce::Justification::centred, titleCap, colours::letteringDim, tracking);
 }
 
+void drawGroupDivider (juce::Graphics& g, float x0, float x1, float y, const juce::String& title)
+{
+    const float titleCap = 11.0f;
+    const float tracking = 0.18f;
+    const auto width = title.isEmpty() ? 0.0f : textWidth (title, titleCap, tracking);
+    const auto titleArea = juce::Rectangle<float> (width + 18.0f, titleCap * 2.2f).withCentre ({ (x0 + x1) * 0.5f, y });
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        if (width > 0.0f)
+            g.excludeClipRegion (titleArea.toNearestIntEdges());
+        g.setColour (juce::Colours::black.withAlpha (0.55f));
+        g.drawLine (x0, y, x1, y, 2.0f);
+        g.setColour (colours::engraving.withAlpha (0.9f));
+        g.drawLine (x0, y + 1.2f, x1, y + 1.2f, 1.0f);
+    }
+    if (width > 0.0f)
+        drawText (g, title, titleArea, juce::Justification::centred, titleCap, colours::letteringDim, tracking);
+}
+
+void drawCylinder (juce::Graphics& g, juce::Point<float> topCentre, float radius, float height, float tilt,
+                   juce::Colour light, juce::Colour dark, juce::Colour top)
+{
+    const float ry = radius * tilt;
+    juce::Path body;
+    body.startNewSubPath (topCentre.x - radius, topCentre.y);
+    body.lineTo (topCentre.x - radius, topCentre.y + height);
+    body.addCentredArc (topCentre.x, topCentre.y + height, radius, ry, 0.0f, -juce::MathConstants<float>::halfPi,
+                        -juce::MathConstants<float>::pi * 1.5f, false);
+    body.lineTo (topCentre.x + radius, topCentre.y);
+    body.closeSubPath();
+    // Lit from the upper left: a highlight a third of the way across, dark at both edges.
+    juce::ColourGradient shade (dark, topCentre.x - radius, 0.0f, dark.darker (0.5f), topCentre.x + radius, 0.0f,
+                                false);
+    shade.addColour (0.32, light);
+    shade.addColour (0.55, light.interpolatedWith (dark, 0.5f));
+    g.setGradientFill (shade);
+    g.fillPath (body);
+    const auto cap = juce::Rectangle<float> (radius * 2.0f, ry * 2.0f).withCentre (topCentre);
+    g.setColour (top);
+    g.fillEllipse (cap);
+    g.setColour (juce::Colours::white.withAlpha (0.25f));
+    g.drawEllipse (cap.reduced (0.5f), 0.8f);
+}
+
 void drawScrewHead (juce::Graphics& g, juce::Point<float> centre, float radius, float slotAngle)
 {
     const auto disc = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
@@ -408,7 +452,7 @@ juce::Rectangle<float> effectSwitchWindow()
 {
     // Three quarters of the frame: stretched over the delay speeds' 228-unit rows, the
     // window still ends before the bar's walnut cheek.
-    return { 4.0f, 4.0f, 146.0f, 27.0f };
+    return { 4.0f, 4.0f, 140.0f, 27.0f };
 }
 
 juce::Rectangle<float> legendTextArea (juce::Rectangle<float> window)

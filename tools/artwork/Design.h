@@ -123,9 +123,16 @@ juce::Rectangle<float> drawForTargetShape (juce::Graphics& g, juce::Rectangle<fl
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> area, int seed);
 void fillWood (juce::Graphics& g, juce::Rectangle<float> area, bool grainAlongX, int seed);
 void drawGroupFrame (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title);
+// An engraved line across a group frame at y, with a title in a gap at its middle.
+void drawGroupDivider (juce::Graphics& g, float x0, float x1, float y, const juce::String& title);
 void drawScrewHead (juce::Graphics& g, juce::Point<float> centre, float radius, float slotAngle);
 void drawSoftShadow (juce::Graphics& g, const juce::Path& shape, float radius, float opacity,
                      juce::Point<float> offset);
+
+// A standing cylinder seen from above at the deck's angle (tilt = ry / rx of its ends):
+// shaded across, with its top face; posts, heads, rollers and shafts.
+void drawCylinder (juce::Graphics& g, juce::Point<float> topCentre, float radius, float height, float tilt,
+                   juce::Colour light, juce::Colour dark, juce::Colour top);
 
 //==============================================================================
 // Lamps

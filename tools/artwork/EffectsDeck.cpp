@@ -306,44 +306,46 @@ void paintReelStrip (juce::Image& image, int frames, ReelKind kind, float packRa
 
 void drawTapeRibbon (juce::Graphics& g, float x0, float x1, float centreY)
 {
-    g.setColour (colours::tapeBrown);
-    g.fillRect (juce::Rectangle<float> (x0, centreY - 5.0f, x1 - x0, 10.0f));
-    g.setColour (juce::Colour (0xff6b4c36));
-    g.fillRect (juce::Rectangle<float> (x0, centreY - 5.0f, x1 - x0, 2.0f));
+    // The tape on edge: a brown band with a light upper edge.
     g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillRect (juce::Rectangle<float> (x0, centreY + 5.0f, x1 - x0, 2.0f));
+    g.fillRect (juce::Rectangle<float> (x0, centreY + 5.0f, x1 - x0, 3.0f));
+    g.setColour (colours::tapeBrown.brighter (0.35f));
+    g.fillRect (juce::Rectangle<float> (x0, centreY - 5.0f, x1 - x0, 10.0f));
+    g.setColour (juce::Colour (0xff9a7456));
+    g.fillRect (juce::Rectangle<float> (x0, centreY - 5.0f, x1 - x0, 1.6f));
 }
 
 void drawPost (juce::Graphics& g, juce::Point<float> top, float radius, float height)
 {
-    const auto bottom = top.translated (0.0f, height);
-    juce::ColourGradient body (colours::silverDark, top.x - radius, 0.0f, colours::silver.brighter (0.3f),
-                               top.x + radius * 0.2f, 0.0f, false);
-    body.addColour (1.0, colours::silverDark.darker (0.5f));
-    g.setGradientFill (body);
-    g.fillRect (juce::Rectangle<float> (top.x - radius, top.y, radius * 2.0f, height));
-    g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f * tilt).withCentre (bottom));
-    g.setColour (colours::silver.brighter (0.2f));
-    g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f * tilt).withCentre (top));
-    g.setColour (juce::Colours::black.withAlpha (0.4f));
-    g.drawEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f * tilt).withCentre (top), 0.8f);
+    drawCylinder (g, top, radius, height, tilt, colours::silver.brighter (0.3f), colours::silverDark.darker (0.3f),
+                  colours::silver.brighter (0.2f));
 }
 
-void drawHead (juce::Graphics& g, float x, float tapeCentre, bool shielded)
+void drawHead (juce::Graphics& g, float x, float tapeCentre, bool erase, bool shielded)
 {
-    // A chrome head block standing on the base, its gap facing the tape.
-    const auto head = juce::Rectangle<float> (x - 10.0f, tapeCentre - 24.0f, 20.0f, 44.0f);
-    juce::ColourGradient chrome (colours::silver.brighter (0.4f), head.getX(), 0.0f, colours::silverDark.darker (0.3f),
-                                 head.getRight(), 0.0f, false);
-    chrome.addColour (0.4, colours::silver);
+    // A head standing on the base, its gap facing the tape: top face, then the front.
+    const auto front = juce::Rectangle<float> (x - 11.0f, tapeCentre - 24.0f, 22.0f, 38.0f);
+    const auto top = juce::Rectangle<float> (x - 11.0f, tapeCentre - 31.0f, 22.0f, 8.0f);
+    const auto light = erase ? juce::Colour (0xff6e6a63) : colours::silver.brighter (0.35f);
+    const auto dark = erase ? juce::Colour (0xff2c2a27) : colours::silverDark.darker (0.35f);
+    juce::ColourGradient chrome (dark, front.getX(), 0.0f, dark.darker (0.4f), front.getRight(), 0.0f, false);
+    chrome.addColour (0.3, light);
     g.setGradientFill (chrome);
-    g.fillRoundedRectangle (head, 3.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.drawRoundedRectangle (head, 3.0f, 0.8f);
+    g.fillRoundedRectangle (front, 2.5f);
+    g.setColour (light.brighter (0.2f));
+    g.fillRoundedRectangle (top, 2.5f);
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.fillRect (juce::Rectangle<float> (x - 0.6f, front.getY() + 4.0f, 1.2f, front.getHeight() - 8.0f));
     if (shielded)
     {
+        // The playback head's shield, open toward the tape.
         g.setColour (juce::Colour (0xff2a2c30));
-        g.fillRoundedRectangle (head.withHeight (14.0f).expanded (3.0f, 0.0f), 2.0f);
+        g.fillRoundedRectangle (front.withWidth (5.0f).translated (-4.0f, -4.0f).withHeight (front.getHeight() + 4.0f),
+                                1.5f);
+        g.fillRoundedRectangle (front.withTrimmedLeft (front.getWidth() - 5.0f)
+                                    .translated (4.0f, -4.0f)
+                                    .withHeight (front.getHeight() + 4.0f),
+                                1.5f);
     }
 }
 
@@ -353,33 +355,40 @@ void drawHeadBlock (juce::Graphics& g, juce::Point<float> origin, bool withTape)
     g.addTransform (juce::AffineTransform::translation (origin));
     const float tapeCentre = tapeY - headBlockArea.getY();
 
-    // Base plate
-    const juce::Rectangle<float> base { 6.0f, 102.0f, 269.0f, 150.0f };
-    g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.fillRoundedRectangle (base.translated (0.0f, 6.0f), 14.0f);
-    juce::ColourGradient plate (juce::Colour (0xff3a3c41), 0.0f, base.getY(), juce::Colour (0xff1d1e21), 0.0f,
+    // Base plate: a dark anodised slab with a chrome lip, its front edge toward the viewer.
+    const juce::Rectangle<float> base { 6.0f, 112.0f, 269.0f, 124.0f };
+    const auto baseFront = juce::Rectangle<float> (base.getX(), base.getBottom() - 8.0f, base.getWidth(), 22.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRoundedRectangle (base.getUnion (baseFront).translated (0.0f, 6.0f).expanded (2.0f), 14.0f);
+    g.setColour (juce::Colour (0xff141517));
+    g.fillRoundedRectangle (baseFront, 12.0f);
+    juce::ColourGradient plate (juce::Colour (0xff3c3f44), 0.0f, base.getY(), juce::Colour (0xff24262a), 0.0f,
                                 base.getBottom(), false);
     g.setGradientFill (plate);
     g.fillRoundedRectangle (base, 14.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.1f));
-    g.drawRoundedRectangle (base.reduced (1.0f), 13.0f, 1.0f);
+    g.setColour (colours::silver.withAlpha (0.35f));
+    g.drawRoundedRectangle (base.reduced (1.0f), 13.0f, 1.2f);
 
     // Head cover at the back with its nameplate
-    const juce::Rectangle<float> coverTop { 44.0f, 22.0f, 193.0f, 70.0f };
-    const auto coverFront = juce::Rectangle<float> (coverTop.getX(), coverTop.getBottom(), coverTop.getWidth(), 34.0f);
+    const juce::Rectangle<float> coverTop { 44.0f, 22.0f, 193.0f, 66.0f };
+    const auto coverFront =
+        juce::Rectangle<float> (coverTop.getX(), coverTop.getBottom() - 6.0f, coverTop.getWidth(), 42.0f);
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillRoundedRectangle (coverTop.getUnion (coverFront).translated (0.0f, 6.0f), 10.0f);
-    juce::ColourGradient front (juce::Colour (0xff26272b), 0.0f, coverFront.getY(), juce::Colour (0xff121315), 0.0f,
+    juce::ColourGradient front (juce::Colour (0xff232428), 0.0f, coverFront.getY(), juce::Colour (0xff101113), 0.0f,
                                 coverFront.getBottom(), false);
     g.setGradientFill (front);
-    g.fillRoundedRectangle (coverFront.expanded (0.0f, 8.0f).withTrimmedTop (8.0f), 8.0f);
-    juce::ColourGradient top (juce::Colour (0xff4a4c52), 0.0f, coverTop.getY(), juce::Colour (0xff2c2e32), 0.0f,
+    g.fillRoundedRectangle (coverFront, 8.0f);
+    g.setColour (colours::silver.withAlpha (0.5f));
+    g.fillRect (juce::Rectangle<float> (coverFront.getX() + 10.0f, coverFront.getY() + 16.0f,
+                                        coverFront.getWidth() - 20.0f, 2.0f));
+    juce::ColourGradient top (juce::Colour (0xff4c4f55), 0.0f, coverTop.getY(), juce::Colour (0xff2e3034), 0.0f,
                               coverTop.getBottom(), false);
     g.setGradientFill (top);
     g.fillRoundedRectangle (coverTop, 10.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.setColour (juce::Colours::white.withAlpha (0.14f));
     g.drawRoundedRectangle (coverTop.reduced (1.0f), 9.0f, 1.0f);
-    const auto plateArea = coverTop.reduced (30.0f, 16.0f);
+    const auto plateArea = coverTop.reduced (32.0f, 15.0f);
     g.setColour (juce::Colour (0xff17181a));
     g.fillRoundedRectangle (plateArea, 5.0f);
     drawText (g, "R573", plateArea.withTrimmedRight (plateArea.getWidth() * 0.42f), juce::Justification::centred, 15.0f,
@@ -387,14 +396,17 @@ void drawHeadBlock (juce::Graphics& g, juce::Point<float> origin, bool withTape)
     drawText (g, "KSV", plateArea.withTrimmedLeft (plateArea.getWidth() * 0.58f), juce::Justification::centred, 10.0f,
               colours::lettering, 0.2f);
 
-    // Guides and heads along the tape, left to right: guide, erase, record, play; the
-    // capstan (its own image) stands in the middle, a guide at the right end.
-    drawPost (g, { 18.0f, tapeCentre - 20.0f }, 7.0f, 36.0f);
-    drawPost (g, { 263.0f, tapeCentre - 20.0f }, 7.0f, 36.0f);
-    drawHead (g, 40.0f, tapeCentre, false);
-    drawHead (g, 66.0f, tapeCentre, false);
-    drawHead (g, 92.0f, tapeCentre, true);
-    drawPost (g, { 232.0f, tapeCentre - 18.0f }, 10.0f, 32.0f);
+    // Along the tape, left to right: guide, erase, record and play heads; the capstan and
+    // its pinch roller (their own image) in the middle; an idler and a guide at the right.
+    drawPost (g, { 14.0f, tapeCentre - 22.0f }, 6.0f, 34.0f);
+    drawHead (g, 38.0f, tapeCentre, true, false);
+    drawHead (g, 64.0f, tapeCentre, false, false);
+    drawHead (g, 92.0f, tapeCentre, false, true);
+    drawCylinder (g, { 234.0f, tapeCentre - 20.0f }, 12.0f, 30.0f, tilt, juce::Colour (0xff4a4b4f),
+                  juce::Colour (0xff121314), juce::Colour (0xff2a2b2e));
+    g.setColour (colours::silver);
+    g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f * tilt).withCentre ({ 234.0f, tapeCentre - 20.0f }));
+    drawPost (g, { 266.0f, tapeCentre - 22.0f }, 6.0f, 34.0f);
 
     if (withTape)
         drawTapeRibbon (g, 0.0f, headBlockArea.getWidth(), tapeCentre);
@@ -406,64 +418,45 @@ void drawCapstan (juce::Graphics& g, float angle)
     const float cx = capstanArea.getWidth() * 0.5f;
 
     // Pinch roller behind the tape: black rubber with a turning hub.
-    const juce::Point<float> rollerTop (cx, 56.0f);
-    const float rollerR = 38.0f;
-    const float rollerH = 34.0f;
+    const juce::Point<float> rollerTop (cx, 50.0f);
+    const float rollerR = 36.0f;
     g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.fillEllipse (juce::Rectangle<float> (rollerR * 2.2f, rollerR * 2.2f * tilt)
-                       .withCentre (rollerTop.translated (4.0f, rollerH + 8.0f)));
-    juce::ColourGradient rubber (juce::Colour (0xff2a2b2d), rollerTop.x - rollerR, 0.0f, juce::Colour (0xff0c0c0d),
-                                 rollerTop.x + rollerR, 0.0f, false);
-    rubber.addColour (0.3, juce::Colour (0xff3a3b3e));
-    g.setGradientFill (rubber);
-    g.fillRect (juce::Rectangle<float> (rollerTop.x - rollerR, rollerTop.y, rollerR * 2.0f, rollerH));
-    g.fillEllipse (juce::Rectangle<float> (rollerR * 2.0f, rollerR * 2.0f * tilt)
-                       .withCentre (rollerTop.translated (0.0f, rollerH)));
-    g.setColour (juce::Colour (0xff232427));
-    g.fillEllipse (juce::Rectangle<float> (rollerR * 2.0f, rollerR * 2.0f * tilt).withCentre (rollerTop));
+    g.fillEllipse (
+        juce::Rectangle<float> (rollerR * 2.3f, rollerR * 2.3f * tilt).withCentre (rollerTop.translated (5.0f, 50.0f)));
+    drawCylinder (g, rollerTop, rollerR, 46.0f, tilt, juce::Colour (0xff45464a), juce::Colour (0xff0c0c0d),
+                  juce::Colour (0xff1d1e20));
     const auto squash = juce::AffineTransform::scale (1.0f, tilt).translated (rollerTop);
     const auto turn = juce::AffineTransform::rotation (angle).followedBy (squash);
+    g.setColour (colours::silverDark);
+    g.fillPath (circle (18.0f), squash);
     g.setColour (colours::silver);
-    g.fillPath (circle (17.0f), squash);
+    g.fillPath (circle (16.0f), squash);
     for (int i = 0; i < 3; ++i)
     {
         const float a = juce::MathConstants<float>::twoPi * static_cast<float> (i) / 3.0f;
         g.setColour (colours::bezel);
-        g.fillPath (circle (3.5f, { std::sin (a) * 11.0f, -std::cos (a) * 11.0f }), turn);
-        g.setColour (juce::Colour (0xff4a4b4e));
-        g.fillPath (circle (3.0f, { std::sin (a + 1.047f) * 29.0f, -std::cos (a + 1.047f) * 29.0f }), turn);
+        g.fillPath (circle (3.2f, { std::sin (a) * 10.0f, -std::cos (a) * 10.0f }), turn);
+        g.setColour (juce::Colour (0xff55575b));
+        g.fillPath (circle (2.6f, { std::sin (a + 1.047f) * 28.0f, -std::cos (a + 1.047f) * 28.0f }), turn);
     }
 
     drawTapeRibbon (g, 0.0f, capstanArea.getWidth(), tapeCentre);
 
-    // Capstan shaft in front of the tape, on its bearing housing with a turning flywheel mark.
-    const juce::Point<float> housingTop (cx, tapeCentre + 46.0f);
-    const float housingR = 27.0f;
-    juce::ColourGradient housing (colours::silverDark, housingTop.x - housingR, 0.0f, colours::silver,
-                                  housingTop.x + housingR * 0.3f, 0.0f, false);
-    housing.addColour (1.0, colours::silverDark.darker (0.6f));
-    g.setGradientFill (housing);
-    g.fillRect (juce::Rectangle<float> (housingTop.x - housingR, housingTop.y, housingR * 2.0f, 22.0f));
-    g.fillEllipse (juce::Rectangle<float> (housingR * 2.0f, housingR * 2.0f * tilt)
-                       .withCentre (housingTop.translated (0.0f, 22.0f)));
-    g.setColour (colours::silver.brighter (0.15f));
-    g.fillEllipse (juce::Rectangle<float> (housingR * 2.0f, housingR * 2.0f * tilt).withCentre (housingTop));
+    // The capstan in front of the tape: its flywheel housing with a turning mark, the shaft.
+    const juce::Point<float> housingTop (cx, tapeCentre + 40.0f);
+    const float housingR = 24.0f;
+    drawCylinder (g, housingTop, housingR, 20.0f, tilt, colours::silver, colours::silverDark.darker (0.5f),
+                  colours::silver.brighter (0.15f));
     const auto housingTurn = juce::AffineTransform::rotation (angle).followedBy (
         juce::AffineTransform::scale (1.0f, tilt).translated (housingTop));
     for (int i = 0; i < 3; ++i)
     {
         const float a = juce::MathConstants<float>::twoPi * static_cast<float> (i) / 3.0f;
         g.setColour (juce::Colour (0xff3a3c40));
-        g.fillPath (circle (3.0f, { std::sin (a) * 19.0f, -std::cos (a) * 19.0f }), housingTurn);
+        g.fillPath (circle (2.8f, { std::sin (a) * 16.0f, -std::cos (a) * 16.0f }), housingTurn);
     }
-    const juce::Point<float> shaftTop (cx, tapeCentre - 14.0f);
-    juce::ColourGradient shaft (colours::silverDark, shaftTop.x - 6.0f, 0.0f, juce::Colours::white, shaftTop.x + 1.0f,
-                                0.0f, false);
-    shaft.addColour (1.0, colours::silverDark.darker (0.4f));
-    g.setGradientFill (shaft);
-    g.fillRect (juce::Rectangle<float> (shaftTop.x - 6.0f, shaftTop.y, 12.0f, housingTop.y - shaftTop.y));
-    g.setColour (juce::Colours::white);
-    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f * tilt).withCentre (shaftTop));
+    drawCylinder (g, { cx, tapeCentre - 16.0f }, 5.5f, housingTop.y - (tapeCentre - 16.0f), tilt, juce::Colours::white,
+                  colours::silverDark, juce::Colours::white);
 }
 
 void paintCapstanStrip (juce::Image& image, int frames)

@@ -176,8 +176,8 @@ void paintBackground (juce::Image& image)
     fillWood (g, { area.getWidth() - 50.0f, 0.0f, 50.0f, area.getHeight() }, false, 12);
 
     // Groups
-    drawGroupFrame (g, { 56.0f, 64.0f, 324.0f, 192.0f }, "SHELVING");
-    drawGroupFrame (g, { 56.0f, 264.0f, 324.0f, 196.0f }, "TAPE BIAS");
+    drawGroupFrame (g, { 56.0f, 64.0f, 324.0f, 396.0f }, "SHELVES");
+    drawGroupDivider (g, 64.0f, 372.0f, 259.0f, "BIAS");
     drawGroupFrame (g, { 1222.0f, 64.0f, 288.0f, 376.0f }, "TAPE");
 
     // Meter housing and the lit dBFS faces (the overlays replace them for other looks).
@@ -205,11 +205,11 @@ void paintBackground (juce::Image& image)
     drawControlName (g, "Bias HI Range", { 291.5f, 428.0f }, 11.0f);
 
     // The shelves' position lever: PRE above, POST below.
-    drawControlName (g, "SHLF", { 221.75f, 102.0f }, 9.0f);
-    drawControlName (g, "Pos SW", { 221.75f, 116.0f }, 9.0f);
-    drawText (g, "PRE", { 188.0f, 130.0f, 67.5f, 35.0f }, juce::Justification::centred, 9.0f, colours::letteringDim,
+    drawControlName (g, "SHLF", { 221.75f, 100.0f }, 10.0f);
+    drawControlName (g, "Pos SW", { 221.75f, 116.0f }, 10.0f);
+    drawText (g, "PRE", { 188.0f, 130.0f, 67.5f, 35.0f }, juce::Justification::centred, 10.5f, colours::letteringDim,
               0.12f);
-    drawText (g, "POST", { 188.0f, 205.0f, 67.5f, 35.0f }, juce::Justification::centred, 9.0f, colours::letteringDim,
+    drawText (g, "POST", { 188.0f, 205.0f, 67.5f, 35.0f }, juce::Justification::centred, 10.5f, colours::letteringDim,
               0.12f);
 
     // Gains, with their scale ends.

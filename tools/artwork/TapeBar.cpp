@@ -17,7 +17,7 @@ void labelInEffectWindow (juce::Graphics& g, const juce::String& name, juce::Rec
     const auto window = mapFromFrame (effectSwitchWindow(), 200.0f, 35.0f, plate);
     auto text = legendTextArea (window);
     text = text.withRight (juce::jmin (text.getRight(), plate.getX() + plate.getWidth() * hitFraction));
-    drawText (g, name, text, juce::Justification::centred, 11.5f, colours::lettering, 0.02f);
+    drawText (g, name, text, juce::Justification::centred, 11.5f, colours::lettering, 0.02f, 0.9f);
 }
 
 void paintBackground (juce::Image& image)
@@ -32,9 +32,9 @@ void paintBackground (juce::Image& image)
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillRect (0.0f, railTop, area.getWidth(), 2.0f);
 
-    drawGroupFrame (g, { 112.0f, 22.0f, 160.0f, 276.0f }, "LO-FI");
-    drawGroupFrame (g, { 282.0f, 22.0f, 440.0f, 276.0f }, "MODULATION");
-    drawGroupFrame (g, { 822.0f, 22.0f, 664.0f, 276.0f }, "TAPE DELAY");
+    drawGroupFrame (g, { 100.0f, 22.0f, 186.0f, 276.0f }, "LO-FI");
+    drawGroupFrame (g, { 292.0f, 22.0f, 432.0f, 276.0f }, "MODULATION");
+    drawGroupFrame (g, { 822.0f, 22.0f, 690.0f, 276.0f }, "TAPE DELAY");
 
     // LO-FI
     labelInEffectWindow (g, "Lo-fi SW", { 138.0f, 48.0f, 200.0f, 35.0f }, 0.6f);
@@ -45,11 +45,11 @@ void paintBackground (juce::Image& image)
     drawControlName (g, "Flange SW", { 343.0f, 266.0f }, 11.0f);
     drawControlName (g, "Wow", { 485.0f, 258.0f }, 11.0f);
     drawControlName (g, "Flutter", { 660.0f, 258.0f }, 11.0f);
-    drawText (g, "SLOW", { 540.0f, 155.0f, 67.5f, 33.0f }, juce::Justification::centred, 9.0f, colours::letteringDim,
+    drawText (g, "SLOW", { 540.0f, 155.0f, 67.5f, 33.0f }, juce::Justification::centred, 10.5f, colours::letteringDim,
               0.12f);
-    drawText (g, "FAST", { 540.0f, 218.0f, 67.5f, 33.0f }, juce::Justification::centred, 9.0f, colours::letteringDim,
+    drawText (g, "FAST", { 540.0f, 218.0f, 67.5f, 33.0f }, juce::Justification::centred, 10.5f, colours::letteringDim,
               0.12f);
-    drawControlName (g, "Mod. Mode", { 578.75f, 270.0f }, 9.5f);
+    drawControlName (g, "Mod. Mode", { 578.75f, 270.0f }, 10.5f);
 
     // TAPE DELAY
     labelInEffectWindow (g, "DLY SW", { 1054.0f, 48.0f, 200.0f, 35.0f }, 1.0f);
@@ -67,7 +67,7 @@ void paintBackground (juce::Image& image)
         const auto row =
             ips.withHeight (ips.getHeight() / 3.0f).translated (0.0f, ips.getHeight() / 3.0f * static_cast<float> (i));
         const auto window = mapFromFrame (effectSwitchWindow(), 200.0f, 35.0f, row);
-        drawText (g, speeds[i], legendTextArea (window).withWidth (70.0f), juce::Justification::centredLeft, 10.0f,
+        drawText (g, speeds[i], legendTextArea (window).withWidth (70.0f), juce::Justification::centredLeft, 11.5f,
                   colours::lettering);
     }
     drawControlName (g, "DLY Ips", { 1405.0f, 274.0f }, 10.0f);
