@@ -90,8 +90,8 @@ void paintLink (juce::Image& image, int frames)
                           lit ? colours::amber.interpolatedWith (juce::Colours::white, 0.4f) : colours::letteringDim;
                       if (lit)
                           drawGlow (g, key.getCentre(), key.getWidth() * 0.45f, colours::amber, 0.35f);
-                      drawChainLink (g, key.getCentre().translated (0.0f, -key.getHeight() * 0.08f),
-                                     key.getHeight() * 0.62f, lit, colour);
+                      drawChainLink (g, key.getCentre().translated (0.0f, -key.getHeight() * 0.14f),
+                                     key.getHeight() * 0.52f, lit, colour);
                       drawText (g, "LINK", key.withTrimmedTop (key.getHeight() * 0.66f),
                                 juce::Justification::centredTop, 6.5f, colour, 0.12f);
                   });
@@ -173,9 +173,13 @@ void paintFlange (juce::Image& image, int frames)
                                       capArea.getX(), capArea.getBottom(), false);
             g.setGradientFill (cap);
             g.fillEllipse (capArea);
-            g.setColour (juce::Colours::white.withAlpha (lit ? 0.2f : 0.1f));
-            g.fillEllipse (capArea.reduced (capArea.getWidth() * 0.2f, capArea.getHeight() * 0.32f)
-                               .translated (0.0f, -capArea.getHeight() * 0.22f));
+            // A soft reflection on the dome, fading downward.
+            const auto sheen = capArea.reduced (capArea.getWidth() * 0.16f, capArea.getHeight() * 0.3f)
+                                   .translated (0.0f, -capArea.getHeight() * 0.22f);
+            juce::ColourGradient reflection (juce::Colours::white.withAlpha (lit ? 0.16f : 0.08f), 0.0f, sheen.getY(),
+                                             juce::Colours::white.withAlpha (0.0f), 0.0f, sheen.getBottom(), false);
+            g.setGradientFill (reflection);
+            g.fillEllipse (sheen);
             drawText (g, "FLANGE", capArea, juce::Justification::centred, 10.5f,
                       lit ? colours::amber.interpolatedWith (juce::Colours::white, 0.5f) : colours::letteringDim, 0.1f);
         });

@@ -530,6 +530,13 @@ void drawDeckPlate (juce::Graphics& g, juce::Rectangle<float> area, bool withTap
     g.setColour (juce::Colours::white.withAlpha (0.07f));
     g.drawRoundedRectangle (plate.reduced (1.0f), 15.0f, 1.0f);
 
+    // The plate's fixing screws, each slot turned its own way as a fitter leaves them.
+    const juce::Point<float> screws[] = {
+        { 84.0f, 38.0f }, { 1484.0f, 38.0f }, { 84.0f, 478.0f }, { 1484.0f, 478.0f }
+    };
+    for (int i = 0; i < 4; ++i)
+        drawScrewHead (g, screws[i], 7.0f, 0.4f + 0.9f * static_cast<float> (i));
+
     // Nameplate between the reels
     const juce::Rectangle<float> nameplate { 712.0f, 40.0f, 144.0f, 46.0f };
     g.setColour (juce::Colour (0xff121315));
