@@ -171,12 +171,14 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
     // Local copies keep the glide in registers; the output stores could otherwise alias them.
     const Coefficients c { targetsIn[0], targetsIn[1], targetsIn[2], targetsIn[3], targetsIn[4] };
     double s1 = state1, s2 = state2;
-    auto sb0 = smoothers[0], sb1 = smoothers[1], sb2 = smoothers[2], sa1 = smoothers[3], sa2 = smoothers[4];
-    auto settled = [&]
+    double k[numTargets], snap[numTargets], v[numTargets];
+    for (size_t j = 0; j < numTargets; ++j)
     {
-        return sb0.getCurrentValue() == c[0] && sb1.getCurrentValue() == c[1] && sb2.getCurrentValue() == c[2] &&
-               sa1.getCurrentValue() == c[3] && sa2.getCurrentValue() == c[4];
-    };
+        k[j] = smoothers[j].getCoefficient();
+        snap[j] = MSmoother::minimum * smoothers[j].getSnapScale();
+        v[j] = smoothers[j].getCurrentValue();
+    }
+    auto settled = [&] { return v[0] == c[0] && v[1] == c[1] && v[2] == c[2] && v[3] == c[3] && v[4] == c[4]; };
 
     // Checked every few samples: steps past the snap return the target unchanged, so where the
     // switch to the settled loop falls makes no difference.
@@ -187,11 +189,20 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
         const int end = std::min (numSamples, i + checkInterval);
         for (; i < end; ++i)
         {
-            const double b0 = sb0.getNextValue (c[0]);
-            const double b1 = sb1.getNextValue (c[1]);
-            const double b2 = sb2.getNextValue (c[2]);
-            const double a1 = sa1.getNextValue (c[3]);
-            const double a2 = sa2.getNextValue (c[4]);
+            // All five move by the same share of their distance, so the running set is a blend
+            // of the old and the new response. They land on their targets together: one landing
+            // alone would mix two responses, which for a low filter at a high rate is a different
+            // filter altogether (its gain near DC hangs on 1 + a1 + a2, far below the snap distance).
+            bool near = true;
+            for (size_t j = 0; j < numTargets; ++j)
+            {
+                v[j] += (c[j] - v[j]) * k[j];
+                near = near && std::abs (c[j] - v[j]) < snap[j];
+            }
+            if (near)
+                for (size_t j = 0; j < numTargets; ++j)
+                    v[j] = c[j];
+            const double b0 = v[0], b1 = v[1], b2 = v[2], a1 = v[3], a2 = v[4];
 
             const double in = src[i];
             const double out = b0 * in + s1;
@@ -203,11 +214,11 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
             break;
     }
 
-    smoothers[0] = sb0;
-    smoothers[1] = sb1;
-    smoothers[2] = sb2;
-    smoothers[3] = sa1;
-    smoothers[4] = sa2;
+    for (size_t j = 0; j < numTargets; ++j)
+    {
+        smoothers[j].setCurrentValue (v[j]);
+        smoothers[j].setTargetValue (c[j]);
+    }
     state1 = s1;
     state2 = s2;
     return i;
@@ -216,6 +227,8 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
 namespace
 {
 using LaneBits = long long __attribute__ ((vector_size (16)));
+// What a lane-by-lane comparison gives: all bits set where it holds.
+using LaneMask = decltype (Lanes {} < Lanes {});
 
 // |x| on both lanes: the sign bit cleared, as std::abs does.
 inline Lanes magnitude (Lanes x) noexcept
@@ -223,11 +236,10 @@ inline Lanes magnitude (Lanes x) noexcept
     return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (x) & LaneBits { INT64_MAX, INT64_MAX });
 }
 
-// MSmoother::getNextValue on both lanes.
-inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient, Lanes snap) noexcept
+// One glide step on both lanes, without landing: current + (target - current) * k.
+inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient) noexcept
 {
-    current += (target - current) * coefficient;
-    return magnitude (target - current) < snap ? target : current;
+    return current + (target - current) * coefficient;
 }
 
 // The same step where it cannot snap. c - (c - t) * k equals c + (t - c) * k bit for bit (negating
@@ -243,6 +255,7 @@ constexpr int freeChunk = 32;
 
 // A distance to the target beyond which freeChunk steps cannot come within the snap distance,
 // or infinity where no such bound is kept (a step of more than the whole distance, no snap).
+// One such coefficient keeps its whole set from landing.
 // For 0 < k <= 1 each step leaves at least (1 - k) of the distance, less the rounding of a value
 // no larger than the largest of the values and targets; both margins below are generous.
 double freeDistance (double coefficient, double snap, double largest) noexcept
@@ -291,17 +304,21 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
         return all;
     };
 
-    // Whether the next freeChunk steps can go without the snap check: every value is either far
-    // enough from its target, or on it (made exactly the target, as its next checked step would).
+    // Whether the next freeChunk steps can go without the landing check: each channel has either
+    // landed (all five on their targets) or some value far enough from its target that the set
+    // cannot land within them. A value on its target is made exactly the target (a signed zero),
+    // as its next checked step would leave it.
     auto canStepFreely = [&]
     {
-        LaneBits ok = { -1, -1 };
+        LaneMask far = { 0, 0 }, landed = { -1, -1 };
         for (size_t k = 0; k < numTargets; ++k)
         {
             const auto on = current[k] == target[k] && snap[k] > 0.0;
             current[k] = on ? target[k] : current[k];
-            ok &= on | (magnitude (target[k] - current[k]) > freeBeyond[k]);
+            landed &= on;
+            far |= magnitude (target[k] - current[k]) > freeBeyond[k];
         }
+        const LaneMask ok = far | landed;
         return (ok[0] & ok[1]) != 0;
     };
 
@@ -338,12 +355,16 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
 
         for (const int end = std::min (numSamples, i + checkedChunk); i < end; ++i)
         {
-            const Lanes b0 = current[0] = glideStep (current[0], target[0], coefficient[0], snap[0]);
-            const Lanes b1 = current[1] = glideStep (current[1], target[1], coefficient[1], snap[1]);
-            const Lanes b2 = current[2] = glideStep (current[2], target[2], coefficient[2], snap[2]);
-            const Lanes a1 = current[3] = glideStep (current[3], target[3], coefficient[3], snap[3]);
-            const Lanes a2 = current[4] = glideStep (current[4], target[4], coefficient[4], snap[4]);
-            filter (i, b0, b1, b2, a1, a2);
+            // Each channel's five values land together (see glide).
+            LaneMask near = { -1, -1 };
+            for (size_t k = 0; k < numTargets; ++k)
+            {
+                current[k] = glideStep (current[k], target[k], coefficient[k]);
+                near &= magnitude (target[k] - current[k]) < snap[k];
+            }
+            for (size_t k = 0; k < numTargets; ++k)
+                current[k] = near ? target[k] : current[k];
+            filter (i, current[0], current[1], current[2], current[3], current[4]);
         }
         if (settled())
             break;

@@ -6,7 +6,8 @@
 #include <atomic>
 
 // One channel of a second-order section in transposed direct form II whose
-// five coefficients each glide towards their targets through an MSmoother.
+// five coefficients each glide towards their targets through an MSmoother and
+// land on them together, so a glide only ever blends the old and new response.
 // The targets are written by the thread that changes a setting and read by the
 // audio thread; there are always exactly five, overwritten in place, so the
 // reader sees each one either old or new and the glide absorbs any mixture.

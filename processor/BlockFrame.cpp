@@ -51,7 +51,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     levelHistory.clearQuick();
     levelHistory.insertMultiple (0, 0.0f, levelHistoryLength);
     levelHistoryResetPending.store (false);
-    levelWindowLength = maxBlock;
+    levelWindowLength = levelWindowLengthFor (maxBlock, sampleRate);
     levelWindowCount = 0;
     levelWindowSumOfSquares = { { 0.0, 0.0 } };
     levelWindowMono = false;
@@ -121,6 +121,18 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     for (const auto& id : parameterIDs)
         if (const auto* value = parameters.getRawParameterValue (id))
             parameterChanged (id, value->load());
+}
+
+int PluginProcessor::levelWindowLengthFor (int maximumBlockSize, double sampleRate) noexcept
+{
+    // The calibration feeds back on itself (its level is taken after the bands it sets), so
+    // its history must span the same time at every rate: a window of so many samples would
+    // last an eighth as long at 384 kHz, and the loop would then hunt at a low frequency.
+    // Up to 48 kHz the window is the block, as the calibration was tuned.
+    constexpr double tunedRate = 48000.0;
+    if (!(sampleRate > tunedRate))
+        return maximumBlockSize;
+    return static_cast<int> (std::lround (static_cast<double> (maximumBlockSize) * sampleRate / tunedRate));
 }
 
 void PluginProcessor::prepareTapeDelays()

@@ -328,6 +328,7 @@ private:
     void beginBlock (int numSamples);
     void prepareBuffers();
     void prepareTapeDelays();
+    static int levelWindowLengthFor (int maximumBlockSize, double sampleRate) noexcept;
 
 public:
     // Runs tapeDelay1 on the block while DLY SW is on. A delay that was off has no
@@ -451,11 +452,12 @@ private:
     juce::Array<float> levelHistory;
     int levelHistoryLength = 8;
 
-    // Each history entry is the level of one window of the prepared block length,
-    // however the host cuts its blocks: a level taken from a host block of a few
-    // samples would follow the waveform's phase, and the calibrated settings would
-    // jump from block to block. The window being gathered: sums of squares per
-    // channel, samples so far, and whether any of it came in mono.
+    // Each history entry is the level of one window of the prepared block length
+    // (above 48 kHz, of as long as that block lasts at 48 kHz), however the host cuts
+    // its blocks: a level taken from a host block of a few samples would follow the
+    // waveform's phase, and the calibrated settings would jump from block to block.
+    // The window being gathered: sums of squares per channel, samples so far, and
+    // whether any of it came in mono.
     int levelWindowLength = 512;
     int levelWindowCount = 0;
     std::array<double, 2> levelWindowSumOfSquares { { 0.0, 0.0 } };

@@ -16,7 +16,8 @@ using Design = juce::dsp::IIR::ArrayCoefficients<double>;
 
 constexpr double tolerance = 1.0e-12;
 
-// One channel: five smoothers stepped on every sample, no settled shortcut.
+// One channel: five smoothers stepped on every sample, no settled shortcut. The five land on
+// their targets together, once each is within its snap distance.
 struct PlainBiquad
 {
     double targets[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 };
@@ -47,8 +48,19 @@ struct PlainBiquad
         for (int i = 0; i < n; ++i)
         {
             double k[5];
+            bool near = true;
             for (int j = 0; j < 5; ++j)
-                k[j] = smoothers[j].getNextValue (c[j]);
+            {
+                auto& m = smoothers[j];
+                k[j] = m.getCurrentValue() + (c[j] - m.getCurrentValue()) * m.getCoefficient();
+                near = near && std::abs (c[j] - k[j]) < MSmoother::minimum * m.getSnapScale();
+            }
+            for (int j = 0; j < 5; ++j)
+            {
+                if (near)
+                    k[j] = c[j];
+                smoothers[j].setCurrentValue (k[j]);
+            }
             const double in = src[i];
             const double out = k[0] * in + s1;
             s1 = k[1] * in - k[3] * out + s2;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using testsupport::designMagnitudeDb;
 using testsupport::measureGainDb;
@@ -140,6 +141,73 @@ TEST (StereoFilter, GainAndFrequencyStepsGlideWithTheSameTimeInSecondsAtEveryRat
             }
         }
     }
+}
+
+TEST (StereoFilter, LowFiltersMovedAHairEveryFewMillisecondsKeepTheirResponseAtEveryRate)
+{
+    // Owners move their settings a little every block (the dynamic bands, the calibration). A glide
+    // is then always in flight; it has to stay a blend of the two responses. For a low filter at a
+    // high rate the response near DC hangs on sums of coefficients far below the glide's snap
+    // distance, so the five coefficients must land together: one landing alone turns the set
+    // into another filter, which swings the level and adds low tones that were never there.
+    const struct
+    {
+        const char* name;
+        int type;
+        float frequency, q, gain;
+    } filters[] = {
+        { "2 Hz high-pass", StereoFilter::highPass, 2.0f, 0.707f, 1.0f },
+        { "20 Hz bell", StereoFilter::peak, 20.0f, 1.0f, 1.5f },
+        { "30 Hz low shelf", StereoFilter::lowShelf, 30.0f, 0.7f, 1.5f },
+    };
+    constexpr double tone = 20.0, amplitude = 0.1, pi = juce::MathConstants<double>::pi;
+    constexpr float nudges[] = { 1.001f, 0.999f, 1.0005f, 0.9995f };
+
+    for (const auto& filter : filters)
+        for (double rate : { 48000.0, 96000.0, 192000.0, 384000.0 })
+        {
+            SCOPED_TRACE (juce::String (filter.name) + " at " + juce::String (rate));
+            StereoFilter f (filter.type);
+            f.setQ (filter.q);
+            f.prepare ({ rate, 512, 2 });
+
+            // Blocks of 10 ms; 1 s to settle, then 2 s measured, a whole number of periods of the
+            // tone and of each tone below it that is looked for.
+            const int block = static_cast<int> (rate / 100.0);
+            const int total = static_cast<int> (3.0 * rate), first = static_cast<int> (rate);
+            juce::AudioBuffer<double> b (2, block);
+            std::vector<double> out;
+            out.reserve (static_cast<size_t> (total));
+            for (int start = 0, n = 0; start < total; start += block, ++n)
+            {
+                const float nudge = nudges[n % 4];
+                f.setFrequency (filter.frequency * nudge);
+                f.setGain (filter.gain * (2.0f - nudge));
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        b.setSample (c, i, amplitude * std::sin (2.0 * pi * tone * (start + i) / rate));
+                f.process (b);
+                for (int i = 0; i < block && start + i < total; ++i)
+                    out.push_back (b.getSample (0, i));
+            }
+
+            const int n = total - first;
+            const double* y = out.data() + first;
+            const double expectedDb =
+                designMagnitudeDb (designFor (filter.type, rate, filter.frequency, filter.q, filter.gain), tone, rate);
+            const double fitted = testsupport::fitAmplitude (y, n, first, tone, rate);
+            EXPECT_NEAR (20.0 * std::log10 (fitted / amplitude), expectedDb, 0.05);
+
+            // Whatever is not the tone itself: the nudges alone leave it near -80 dB.
+            double peak = 0.0, residual = 0.0;
+            const double expected = amplitude * std::pow (10.0, expectedDb / 20.0);
+            for (int i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (y[i]));
+            for (double below : { tone / 2.0, tone / 4.0, tone * 0.75 })
+                residual = std::max (residual, testsupport::fitAmplitude (y, n, first, below, rate));
+            EXPECT_LT (20.0 * std::log10 (peak / expected), 0.05) << "the level swings";
+            EXPECT_LT (20.0 * std::log10 (residual / fitted), -60.0) << "tones below the input appear";
+        }
 }
 
 TEST (StereoFilter, PreparedCutFadesInRatherThanCuttingAtOnce)

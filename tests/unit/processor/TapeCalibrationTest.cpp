@@ -181,6 +181,35 @@ TEST (TapeCalibration, ShortHostBlocksAreGatheredIntoWindowsOfThePreparedLength)
     EXPECT_EQ (cp.entry (fullScaleEntry), 0.0f);
 }
 
+TEST (TapeCalibration, HistorySpansTheSameTimeAtEveryRate)
+{
+    // The calibration's level is taken after the bands it sets, so it is a loop; its history
+    // lasts as long at every rate (windows of the block at 48 kHz and below, of as long as that
+    // block lasts at 48 kHz above it), or the loop hunts at high rates.
+    const struct
+    {
+        double rate;
+        int window;
+    } cases[] = { { 44100.0, 512 },  { 48000.0, 512 },   { 88200.0, 941 },
+                  { 96000.0, 1024 }, { 192000.0, 2048 }, { 384000.0, 4096 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        PluginProcessor p;
+        prepareLikeHost (p, c.rate, 512);
+        ASSERT_EQ (p.getLevelHistoryLength(), 27);
+
+        // One sample short of the window adds nothing; the next sample completes it.
+        const auto& history = p.getLevelHistory();
+        for (int left = c.window - 1; left > 0; left -= 512)
+            p.updateTapeCalibration (blockAt ({ -20.0, -20.0 }, juce::jmin (512, left)));
+        EXPECT_EQ (history.getLast(), 0.0f);
+        p.updateTapeCalibration (blockAt ({ -20.0, -20.0 }, 1));
+        EXPECT_NEAR (history.getLast(), -20.0f, 1.0e-4f);
+        EXPECT_EQ (history[history.size() - 2], 0.0f);
+    }
+}
+
 //==============================================================================
 TEST (TapeCalibrationSelection, LevelsPickTheBandAbove)
 {
