@@ -160,11 +160,13 @@ juce::Array<juce::File> PresetFolder::renumberPresetIndices (juce::Array<juce::F
             continue;
 
         // Only files that already carry an index get a new one.
+        bool changed = false;
         for (auto* child : preset.document->getChildIterator())
             if (isEntry (*child, ids::presetIndex))
-                child->setAttribute ("value", juce::String (i));
+                changed = setEntryValue (*child, juce::String (i)) || changed;
 
-        writeDocument (file, *preset.document);
+        if (changed)
+            writeDocument (file, *preset.document);
     }
     return files;
 }
@@ -181,12 +183,12 @@ juce::Array<juce::File> PresetFolder::syncPresetNames (juce::Array<juce::File> f
 
         auto& document = *preset.document;
         const auto name = getBaseName (file);
-        bool found = false;
+        bool found = false, changed = false;
         for (auto* child : document.getChildIterator())
         {
             if (isEntry (*child, ids::presetName))
             {
-                child->setAttribute ("value", name);
+                changed = setEntryValue (*child, name) || changed;
                 found = true;
             }
         }
@@ -196,9 +198,11 @@ juce::Array<juce::File> PresetFolder::syncPresetNames (juce::Array<juce::File> f
             auto* entry = document.createNewChildElement (ids::extraSection);
             entry->setAttribute ("id", ids::presetName);
             entry->setAttribute ("value", name);
+            changed = true;
         }
 
-        writeDocument (file, document);
+        if (changed)
+            writeDocument (file, document);
     }
     return files;
 }
@@ -278,9 +282,26 @@ bool PresetFolder::writeBlob (const juce::File& file, const juce::MemoryBlock& b
     const auto parent = file.getParentDirectory();
     if (blob.isEmpty() || !parent.isDirectory() || !parent.hasWriteAccess() || presetfiles::isLink (file))
         return false;
-    if (file.exists() && !presetfiles::mayReplace (file))
-        return false;
+    if (file.exists())
+    {
+        // The same bytes again: the file keeps its date, and backups and sync
+        // tools see nothing to do.
+        juce::MemoryBlock current;
+        if (presetfiles::isRegularFile (file) && file.getSize() == static_cast<juce::int64> (blob.getSize()) &&
+            file.loadFileAsData (current) && current == blob)
+            return true;
+        if (!presetfiles::mayReplace (file))
+            return false;
+    }
     return presetfiles::replaceContent (file, blob.getData(), blob.getSize());
+}
+
+bool PresetFolder::setEntryValue (juce::XmlElement& entry, const juce::String& value)
+{
+    if (entry.hasAttribute ("value") && entry.getStringAttribute ("value") == value)
+        return false;
+    entry.setAttribute ("value", value);
+    return true;
 }
 
 bool PresetFolder::hasStateRoot (const juce::XmlElement& document)

@@ -73,9 +73,12 @@ public:
     // Stores the document as a state blob through a hidden temporary file and a rename.
     static bool writeDocument (const juce::File& file, const juce::XmlElement& document);
     // Refuses a link, an existing file the user may not write, and an empty
-    // blob; keeps the permissions of the file it replaces.
+    // blob; keeps the permissions of the file it replaces, and leaves a file
+    // that holds these bytes already alone (true).
     static bool writeBlob (const juce::File& file, const juce::MemoryBlock& blob);
     static bool hasStateRoot (const juce::XmlElement& document);
+    // Sets an entry's "value" attribute; true when that changed the document.
+    static bool setEntryValue (juce::XmlElement& entry, const juce::String& value);
 
     // Hidden files younger than this may be another process's write in progress.
     static constexpr juce::int64 hiddenFileMinimumAgeMs = 60000;

@@ -91,19 +91,23 @@ void PluginProcessor::setDefaultPresetOption (juce::var value, juce::String id, 
 
     auto& document = *preset.document;
     const auto text = value.toString();
-    bool found = false;
+    bool found = false, changed = false;
     for (auto* child : document.getChildIterator())
     {
         if (isOptionEntry (*child, id, section))
         {
-            child->setAttribute ("value", text);
+            changed = PresetFolder::setEntryValue (*child, text) || changed;
             found = true;
         }
     }
     if (!found)
+    {
         appendOptionEntry (document, section, id, text);
+        changed = true;
+    }
 
-    PresetFolder::writeDocument (file, document);
+    if (changed)
+        PresetFolder::writeDocument (file, document);
 }
 
 void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section,
@@ -137,14 +141,17 @@ void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::Stri
 
         // Any child with the identifier counts, a parameter's included, so a
         // parameter's ID never gets a second child that would take its binding.
+        bool changed = !idPresent;
         if (!idPresent)
             appendOptionEntry (document, section, id, initialValue.toString());
 
         for (auto* child : document.getChildIterator())
             if (isOptionEntry (*child, id, section))
-                child->setAttribute ("value", newText);
+                changed = PresetFolder::setEntryValue (*child, newText) || changed;
 
-        PresetFolder::writeDocument (file, document);
+        // A file that already holds the value keeps its bytes and its date.
+        if (changed)
+            PresetFolder::writeDocument (file, document);
     }
 }
 

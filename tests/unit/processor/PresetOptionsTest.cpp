@@ -331,7 +331,7 @@ TEST (DefaultPresetOption, PrepareReadsDimmingAndColourBlindMode)
     }
 }
 
-TEST (GlobalOption, HissDimChangeRewritesEveryPresetUnchanged)
+TEST (GlobalOption, HissDimChangeLeavesEveryPresetAlone)
 {
     ModuleOptionsGuard guard;
     ScopedDocumentsFolder docs;
@@ -342,7 +342,7 @@ TEST (GlobalOption, HissDimChangeRewritesEveryPresetUnchanged)
     waitForJobs (p.getPool());
     const auto defaultBytes = fileBytes (defaultFile (docs));
     const auto otherBytes = fileBytes (other);
-    // Dated back, so the rewrite shows in the modification times.
+    // Dated back, so a rewrite would show in the modification times.
     const auto past = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
     for (const auto& f : { defaultFile (docs), other })
         f.setLastModificationTime (past);
@@ -355,6 +355,90 @@ TEST (GlobalOption, HissDimChangeRewritesEveryPresetUnchanged)
     EXPECT_EQ (fileBytes (defaultFile (docs)), defaultBytes);
     EXPECT_EQ (fileBytes (other), otherBytes);
     for (const auto& f : { defaultFile (docs), other })
-        EXPECT_GT (f.getLastModificationTime(), past + juce::RelativeTime::minutes (30)) << f.getFileName();
+        EXPECT_LT (f.getLastModificationTime(), past + juce::RelativeTime::minutes (30)) << f.getFileName();
     EXPECT_EQ (p.getDefaultPresetOption (ids::hissDim, "EXTRA"), juce::var (-1));
+}
+
+namespace
+{
+// Modification times of every file below the folder, dated back an hour first
+// so that any write shows.
+struct DatedFolder
+{
+    explicit DatedFolder (const juce::File& folder)
+        : files (folder.findChildFiles (juce::File::findFiles, true, "*"))
+    {
+        for (const auto& f : files)
+            f.setLastModificationTime (past);
+    }
+
+    // The files whose time moved or that appeared since.
+    juce::StringArray touched (const juce::File& folder) const
+    {
+        juce::StringArray result;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+            if (!files.contains (f) || f.getLastModificationTime() > past + juce::RelativeTime::minutes (30))
+                result.add (f.getFileName());
+        return result;
+    }
+
+    const juce::Time past = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    juce::Array<juce::File> files;
+};
+} // namespace
+
+// A write that would store the bytes a file already holds is left out: a host
+// preparing, rendering and starting new instances over an unchanged folder
+// writes nothing.
+TEST (GlobalOption, PreparingRenderingAndNewInstancesWriteNothing)
+{
+    ModuleOptionsGuard guard;
+    ScopedDocumentsFolder docs;
+    const auto dir = docs.presets();
+    {
+        PluginProcessor first; // the Default
+    }
+    writePreset (dir.getChildFile ("Lead.R573Preset"),
+                 "<R573><PARAM id=\"qx_r573_hissdim_sldr\" value=\"0\"/>" + extra ("qx_r573_presetname", "Lead") +
+                     extra ("qx_r573_presetindex", "1") + extra ("qx_metertheme_btn", "2") + "</R573>");
+    writePreset (dir.getChildFile ("sub/Pad.R573Preset"), "<R573><PARAM id=\"qx_r573_hissdim_sldr\" value=\"1\"/>" +
+                                                              extra ("qx_r573_presetname", "Pad") +
+                                                              extra ("qx_metertheme_btn", "2") + "</R573>");
+
+    PluginProcessor p;
+    p.setDefaultPresetOption (2, ids::meterTheme, ids::extraSection);
+    waitForJobs (p.getPool());
+    const DatedFolder dated (dir);
+    ASSERT_EQ (dated.files.size(), 3);
+
+    prepareLikeHost (p, 48000.0, 512);
+    waitForJobs (p.getPool());
+    juce::AudioBuffer<double> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5);
+        p.processBlock (buffer, midi);
+    }
+    p.releaseResources();
+    prepareLikeHost (p, 48000.0, 512);
+    waitForJobs (p.getPool());
+    EXPECT_EQ (dated.touched (dir).joinIntoString (", "), "") << "after preparing twice";
+
+    // Options set to the values they hold already.
+    p.writeGlobalOptionToPresets (2, ids::meterTheme, ids::extraSection, 0);
+    p.setDefaultPresetOption (2, ids::meterTheme, ids::extraSection);
+    EXPECT_EQ (dated.touched (dir).joinIntoString (", "), "") << "after unchanged options";
+
+    PluginProcessor second;
+    testsupport::prepareLikeHost (second, 44100.0, 256);
+    waitForJobs (second.getPool());
+    EXPECT_EQ (dated.touched (dir).joinIntoString (", "), "") << "after a new instance";
+
+    // A real change is still written, and only where it changes something.
+    p.writeGlobalOptionToPresets (1, ids::meterTheme, ids::extraSection, 0);
+    auto touched = dated.touched (dir);
+    touched.sort (false);
+    EXPECT_EQ (touched.joinIntoString (", "), "Default.R573Preset, Lead.R573Preset, Pad.R573Preset");
 }
