@@ -344,6 +344,12 @@ private:
     void stepDimmingUp();
     void loadInitialPreset();
     void readDefaultPresetOptions();
+    // The Default preset's document (with no Default, the first listed file's),
+    // or nothing when it cannot be read or has another root.
+    std::unique_ptr<juce::XmlElement> readDefaultPresetDocument() const;
+    // The stored text of an option entry of that document, or the integer -1.
+    static juce::var optionFromDocument (const juce::XmlElement* document, const juce::String& id,
+                                         const juce::String& section);
     void queuePostedHissDimOption();
 
     //==============================================================================

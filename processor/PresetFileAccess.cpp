@@ -48,10 +48,12 @@ bool replaceContent (const juce::File& file, const void* data, size_t size)
         juce::FileOutputStream out (temporary.getFile());
         if (!out.openedOk() || !out.write (data, size))
             return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
     }
+    // The stream writes its last bytes as it closes; a full disk shows as a short
+    // file. (No sync to the disk: as with JUCE's own replaceWithData, that would
+    // cost milliseconds per file over a folder of thousands.)
+    if (temporary.getFile().getSize() != static_cast<juce::int64> (size))
+        return false;
 
 #if !JUCE_WINDOWS
     struct stat info;

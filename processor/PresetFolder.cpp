@@ -7,7 +7,9 @@
 #include "processor/PresetFileAccess.h"
 #include "processor/StateBlobFormat.h"
 
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -72,17 +74,31 @@ juce::Array<juce::File> PresetFolder::findPresetFiles() const
 {
     const juce::ScopedLock lock (presetFileLock);
 
-    // Hidden files are the temporaries of writes that never finished. A young
-    // one may belong to another process writing right now, so it is left alone
-    // until it is old enough to be a leftover.
+    // One walk of the folder. Hidden files are the temporaries of writes that
+    // never finished; a young one may belong to another process writing right
+    // now, so it is left alone until it is old enough to be a leftover.
     const auto now = juce::Time::getCurrentTime();
+    juce::Array<juce::File> files;
     for (const auto& file : listFiles())
-        if (isHidden (file) && (now - file.getLastModificationTime()).inMilliseconds() >= hiddenFileMinimumAgeMs)
+    {
+        if (!isHidden (file))
+            files.add (file);
+        else if ((now - file.getLastModificationTime()).inMilliseconds() >= hiddenFileMinimumAgeMs)
             file.deleteFile();
-
-    auto files = listFiles();
-    files.removeIf ([] (const juce::File& f) { return isHidden (f); });
+    }
     return files;
+}
+
+juce::Array<juce::File> PresetFolder::listPresets() const
+{
+    const juce::ScopedLock lock (presetFileLock);
+    return sortPresetFiles (moveDefaultFirst (findPresetFiles()));
+}
+
+juce::Array<juce::File> PresetFolder::refreshPresets() const
+{
+    const juce::ScopedLock lock (presetFileLock);
+    return updatePresetEntries (listPresets());
 }
 
 juce::Array<juce::File> PresetFolder::ensureDefaultPreset (juce::Array<juce::File> files,
@@ -140,71 +156,101 @@ juce::Array<juce::File> PresetFolder::sortPresetFiles (juce::Array<juce::File> f
     if (n < 3)
         return files;
 
-    // Entry 0 is the Default and stays in front.
-    for (int pass = 0; pass < n - 2; ++pass)
-        for (int j = 2; j < n; ++j)
-            if (getSortKey (files.getReference (j - 1)).compareIgnoreCase (getSortKey (files.getReference (j))) >= 0)
-                files.swap (j - 1, j);
+    // Entry 0 is the Default and stays in front. Each key is worked out once.
+    // Keys that compare equal (names that differ only in case, one name in two
+    // subfolders) are ordered by path, so every instance lists them alike
+    // whatever order the directory gives.
+    struct Entry
+    {
+        juce::String key, path;
+        juce::File file;
+    };
+    std::vector<Entry> entries;
+    entries.reserve (static_cast<size_t> (n - 1));
+    for (int i = 1; i < n; ++i)
+    {
+        const auto& file = files.getReference (i);
+        entries.push_back ({ getSortKey (file), file.getFullPathName(), file });
+    }
+
+    std::sort (entries.begin(), entries.end(),
+               [] (const Entry& a, const Entry& b)
+               {
+                   const int order = a.key.compareIgnoreCase (b.key);
+                   return order != 0 ? order < 0 : a.path < b.path;
+               });
+
+    for (int i = 1; i < n; ++i)
+        files.set (i, entries[static_cast<size_t> (i - 1)].file);
     return files;
 }
 
-juce::Array<juce::File> PresetFolder::renumberPresetIndices (juce::Array<juce::File> files)
+namespace
+{
+enum EntryPass
+{
+    indexPass = 1, // the position entry, rewritten where present
+    namePass = 2   // the name entry, rewritten or added
+};
+
+// Brings one preset's index and name entries up to date: one read, and one write
+// only when something changed.
+void updateEntries (const juce::File& file, int position, int passes)
+{
+    auto preset = PresetFolder::readForEdit (file);
+    if (!preset.writable)
+        return;
+
+    auto& document = *preset.document;
+    const auto index = juce::String (position);
+    const auto name = PresetFolder::getBaseName (file);
+    bool named = false, changed = false;
+    for (auto* child : document.getChildIterator())
+    {
+        if ((passes & indexPass) != 0 && isEntry (*child, ids::presetIndex))
+            changed = PresetFolder::setEntryValue (*child, index) || changed;
+
+        if ((passes & namePass) != 0 && isEntry (*child, ids::presetName))
+        {
+            changed = PresetFolder::setEntryValue (*child, name) || changed;
+            named = true;
+        }
+    }
+
+    if ((passes & namePass) != 0 && !named)
+    {
+        auto* entry = document.createNewChildElement (ids::extraSection);
+        entry->setAttribute ("id", ids::presetName);
+        entry->setAttribute ("value", name);
+        changed = true;
+    }
+
+    if (changed)
+        PresetFolder::writeDocument (file, document);
+}
+
+juce::Array<juce::File> updateAll (juce::Array<juce::File> files, int passes)
 {
     const juce::ScopedLock lock (presetFileLock);
-
     for (int i = 0; i < files.size(); ++i)
-    {
-        const auto& file = files.getReference (i);
-        auto preset = readForEdit (file);
-        if (!preset.writable)
-            continue;
-
-        // Only files that already carry an index get a new one.
-        bool changed = false;
-        for (auto* child : preset.document->getChildIterator())
-            if (isEntry (*child, ids::presetIndex))
-                changed = setEntryValue (*child, juce::String (i)) || changed;
-
-        if (changed)
-            writeDocument (file, *preset.document);
-    }
+        updateEntries (files.getReference (i), i, passes);
     return files;
+}
+} // namespace
+
+juce::Array<juce::File> PresetFolder::renumberPresetIndices (juce::Array<juce::File> files)
+{
+    return updateAll (std::move (files), indexPass);
 }
 
 juce::Array<juce::File> PresetFolder::syncPresetNames (juce::Array<juce::File> files)
 {
-    const juce::ScopedLock lock (presetFileLock);
+    return updateAll (std::move (files), namePass);
+}
 
-    for (const auto& file : files)
-    {
-        auto preset = readForEdit (file);
-        if (!preset.writable)
-            continue;
-
-        auto& document = *preset.document;
-        const auto name = getBaseName (file);
-        bool found = false, changed = false;
-        for (auto* child : document.getChildIterator())
-        {
-            if (isEntry (*child, ids::presetName))
-            {
-                changed = setEntryValue (*child, name) || changed;
-                found = true;
-            }
-        }
-
-        if (!found)
-        {
-            auto* entry = document.createNewChildElement (ids::extraSection);
-            entry->setAttribute ("id", ids::presetName);
-            entry->setAttribute ("value", name);
-            changed = true;
-        }
-
-        if (changed)
-            writeDocument (file, document);
-    }
-    return files;
+juce::Array<juce::File> PresetFolder::updatePresetEntries (juce::Array<juce::File> files)
+{
+    return updateAll (std::move (files), indexPass | namePass);
 }
 
 std::unique_ptr<juce::XmlElement> PresetFolder::readXmlFromBlob (const void* data, int sizeInBytes)

@@ -32,9 +32,21 @@ public:
     juce::Array<juce::File> ensureDefaultPreset (juce::Array<juce::File> files, PluginProcessor& processor) const;
 
     static juce::Array<juce::File> moveDefaultFirst (juce::Array<juce::File> files);
+    // Entries 1 to n-1 in ascending order of sort key, ignoring case.
     static juce::Array<juce::File> sortPresetFiles (juce::Array<juce::File> files);
+    // Rewrites the index entry of every file that has one with its position.
     static juce::Array<juce::File> renumberPresetIndices (juce::Array<juce::File> files);
+    // Rewrites or adds the name entry of every file: its base name.
     static juce::Array<juce::File> syncPresetNames (juce::Array<juce::File> files);
+    // Both of the above in one pass: each file is read once and written only
+    // when one of its entries changes. The start-up chain and refreshes use it.
+    static juce::Array<juce::File> updatePresetEntries (juce::Array<juce::File> files);
+
+    // The list a preset bar shows: one listing, the Default first, the rest sorted.
+    // Keep it and act on its files; listing again is only needed to see changes.
+    juce::Array<juce::File> listPresets() const;
+    // listPresets with every file's index and name entries brought up to date.
+    juce::Array<juce::File> refreshPresets() const;
 
     // The document of a state blob, or nothing when the bytes are not one: the
     // state reader's own tests, which also refuse text that is not UTF-8 and

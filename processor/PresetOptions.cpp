@@ -59,18 +59,31 @@ bool jobShouldExit()
 
 juce::var PluginProcessor::getDefaultPresetOption (juce::String id, juce::String section)
 {
+    const auto document = readDefaultPresetDocument();
+    return optionFromDocument (document.get(), id, section);
+}
+
+std::unique_ptr<juce::XmlElement> PluginProcessor::readDefaultPresetDocument() const
+{
     const juce::ScopedLock lock (presetFileLock);
 
+    // With no Default, whichever file the listing gave first.
     const auto files = PresetFolder::moveDefaultFirst (presetFolder.findPresetFiles());
     if (files.isEmpty())
-        return -1;
+        return {};
+    auto document = PresetFolder::readDocument (files.getReference (0));
+    if (document == nullptr || !PresetFolder::hasStateRoot (*document))
+        return {};
+    return document;
+}
 
-    if (const auto document = PresetFolder::readDocument (files.getReference (0)))
-        if (PresetFolder::hasStateRoot (*document))
-            for (const auto* child : document->getChildIterator())
-                if (isOptionEntry (*child, id, section))
-                    return child->getAttributeValue (1);
-
+juce::var PluginProcessor::optionFromDocument (const juce::XmlElement* document, const juce::String& id,
+                                               const juce::String& section)
+{
+    if (document != nullptr)
+        for (const auto* child : document->getChildIterator())
+            if (isOptionEntry (*child, id, section))
+                return child->getAttributeValue (1);
     return -1;
 }
 
@@ -162,18 +175,23 @@ void PluginProcessor::queueGlobalOptionJob (juce::var newValue, const juce::Stri
 
 void PluginProcessor::readDefaultPresetOptions()
 {
-    // Stored values are the option plus one; -1 comes back when there is no entry.
-    const auto dimmingEntry = getDefaultPresetOption (ids::audioDimming, ids::extraSection);
+    // One read of the Default for all three. Stored values are the option plus
+    // one; -1 comes back when there is no entry.
+    const auto defaultPreset = readDefaultPresetDocument();
+    const auto option = [&defaultPreset] (const char* id)
+    { return optionFromDocument (defaultPreset.get(), id, ids::extraSection); };
+
+    const auto dimmingEntry = option (ids::audioDimming);
     const int dimming = static_cast<int> (dimmingEntry) - 1;
     audioDimming.exchange (
         static_cast<float> (!dimmingEntry.isString() || dimming == -1 ? audioDimmingDefault : dimming));
 
-    const auto hissDim = getDefaultPresetOption (ids::hissDim, ids::extraSection);
+    const auto hissDim = option (ids::hissDim);
     if (hissDim.isString())
         globalHissDim.exchange (static_cast<float> (static_cast<double> (hissDim) - 1.0));
 
     // Missing and "0" both mean never set, which is mode 0.
-    auto colourBlind = static_cast<double> (getDefaultPresetOption (ids::colourBlind, ids::extraSection)) - 1.0;
+    auto colourBlind = static_cast<double> (option (ids::colourBlind)) - 1.0;
     if (colourBlind <= -1.0)
         colourBlind = 0.0;
     globalColorblindMode.exchange (static_cast<float> (colourBlind));

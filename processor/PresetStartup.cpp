@@ -9,8 +9,8 @@ void PluginProcessor::loadInitialPreset()
     files = presetFolder.ensureDefaultPreset (files, *this);
     files = PresetFolder::moveDefaultFirst (files);
     files = PresetFolder::sortPresetFiles (files);
-    files = PresetFolder::renumberPresetIndices (files);
-    files = PresetFolder::syncPresetNames (files);
+    // Index and name entries in one read per file.
+    files = PresetFolder::updatePresetEntries (files);
 
     if (files.isEmpty())
         return;

@@ -120,6 +120,21 @@ TEST (PresetFolder, SortKeepsEntryZeroAndOrdersTheRestIgnoringCase)
     // Short lists are left alone.
     juce::Array<juce::File> two { dir.getChildFile ("b.R573Preset"), dir.getChildFile ("a.R573Preset") };
     EXPECT_EQ (names (PresetFolder::sortPresetFiles (two)).joinIntoString (","), "b,a");
+
+    // Keys that compare equal come out in one order whatever order the
+    // directory listed them in, so every instance shows the same list.
+    juce::Array<juce::File> equal { dir.getChildFile ("Default.R573Preset"), dir.getChildFile ("sub/pad.R573Preset"),
+                                    dir.getChildFile ("Pad.R573Preset"),     dir.getChildFile ("pad.R573Preset"),
+                                    dir.getChildFile ("a/Pad.R573Preset"),   dir.getChildFile ("Lead.R573Preset") };
+    const auto first = PresetFolder::sortPresetFiles (equal);
+    for (int rotation = 1; rotation < 5; ++rotation)
+    {
+        auto shuffled = equal;
+        for (int r = 0; r < rotation; ++r)
+            shuffled.move (1, shuffled.size() - 1);
+        EXPECT_EQ (PresetFolder::sortPresetFiles (shuffled), first) << rotation;
+    }
+    EXPECT_EQ (names (first).joinIntoString (","), "Default,Lead,Pad,Pad,pad,pad");
 }
 
 TEST (PresetFolder, MissingFolderListsNothing)
