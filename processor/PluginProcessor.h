@@ -165,6 +165,14 @@ public:
     }
     bool isRedDotPending() const noexcept { return redDotPending.load(); }
     void setRedDotPending (bool pending) noexcept { redDotPending.store (pending); }
+    // Set by the preset bar while a load re-sends every parameter; the editor clears it.
+    // Message thread.
+    bool isPresetLoadPending() const noexcept { return presetLoadPending; }
+    void setPresetLoadPending (bool pending) noexcept { presetLoadPending = pending; }
+    // Set after an editor or preset-bar change of a setting that is not a host parameter.
+    // Message thread.
+    bool isStateChangedFlagSet() const noexcept { return stateChangedFlag; }
+    void setStateChangedFlag (bool changed) noexcept { stateChangedFlag = changed; }
     // Index 0 to 4 for bands 1 to 5 of the dynamic equaliser.
     SubProcessor& getBand (int index) noexcept { return bands[static_cast<size_t> (index)]; }
     BWLimiter& getLimiter() noexcept { return *limiter; }
