@@ -325,14 +325,16 @@ void paintTopBar (const Spec& spec, juce::Image& image)
         paintSettings (image, spec.frames);
         return;
     }
+    // The preset keys are the smallest keys with words: at the 784-wide size they are 35
+    // pixels wide, so their legends take what the key has to give.
     if (spec.id == ImageId::buttonPresetSave)
     {
-        paintLegendKey (image, spec.frames, "SAVE", colours::amber, 11.0f);
+        paintLegendKey (image, spec.frames, "SAVE", colours::amber, 13.0f, 0.86f);
         return;
     }
     if (spec.id == ImageId::buttonPresetSaveAs)
     {
-        paintLegendKey (image, spec.frames, "SAVE AS", colours::amber, 10.0f);
+        paintLegendKey (image, spec.frames, "SAVE AS", colours::amber, 11.5f, 0.78f);
         return;
     }
     if (spec.id == ImageId::buttonPresetPrevious)
