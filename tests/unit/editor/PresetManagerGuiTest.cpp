@@ -638,7 +638,7 @@ TEST (PresetBar, TheRedDotShowsTheMarkAndIsRedrawnOnlyWhenItChanges)
     EXPECT_EQ (bar.getRedDotArea(), juce::Rectangle<float> (0.0f, 0.0f, 9.0f, 9.0f));
 }
 
-TEST (PresetBar, TheButtonsAreMomentaryAndReleaseAfterATenthOfASecond)
+TEST (PresetBar, TheButtonsHaveTheirStylesAndATenthOfASecondRelease)
 {
     PresetBarRig rig;
     rig.open();

@@ -1,13 +1,10 @@
 #include "editor/lookandfeel/ComboBoxLAF.h"
+#include "tests/support/DisplayForTests.h"
 #include "tests/support/EditorTestBench.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
-
-#if JUCE_LINUX
-#include <X11/Xlib.h>
-#endif
 
 namespace
 {
@@ -184,54 +181,9 @@ TEST (ComboBoxLAF, DrawingAnyPopupItemArmsTheList)
 
 //==============================================================================
 // Popups are windows of their own: these need an X display (tools/test.sh gives one).
-namespace
-{
-// A bare X server without a window manager lacks the window-manager atoms, and JUCE, which
-// looks them up once as it starts, then uses 0 for them (an X error that ends the process).
-// A client of our own names them before main runs and stays connected, so the server keeps
-// them. Without a display it does nothing.
-class WindowManagerAtoms
-{
-public:
-    WindowManagerAtoms()
-    {
-#if JUCE_LINUX
-        display = XOpenDisplay (nullptr);
-        if (display != nullptr)
-            for (const auto* name :
-                 { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-                   "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                XInternAtom (display, name, False);
-#endif
-    }
-
-    ~WindowManagerAtoms()
-    {
-#if JUCE_LINUX
-        if (display != nullptr)
-            XCloseDisplay (display);
-#endif
-    }
-
-    bool hasDisplay() const
-    {
-        return display != nullptr;
-    }
-
-private:
-#if JUCE_LINUX
-    Display* display = nullptr;
-#else
-    void* display = nullptr;
-#endif
-};
-
-const WindowManagerAtoms windowManagerAtoms;
-} // namespace
-
 TEST (ComboBoxLAFOnDisplay, LongListsOpenInUpToNineColumns)
 {
-    if (!windowManagerAtoms.hasDisplay() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!testsupport::hasDisplay())
         GTEST_SKIP() << "no display";
 
     const struct
@@ -250,16 +202,19 @@ TEST (ComboBoxLAFOnDisplay, LongListsOpenInUpToNineColumns)
         window.setContentNonOwned (&content, true);
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
-        testsupport::dispatchMessages (50);
+        // A popup closes itself while no window of the process has the focus, which a bare
+        // X server hands out only when asked.
+        window.toFront (true);
+        testsupport::dispatchUntil ([] { return juce::Process::isForegroundProcess(); });
 
         rig.box.showPopup();
-        testsupport::dispatchMessages (100);
-
-        // The popup's window holds one component per item; their left edges are the columns.
         juce::Component* popup = nullptr;
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c2 = juce::Desktop::getInstance().getComponent (i); c2 != &window && c2->isShowing())
-                popup = c2;
+        testsupport::dispatchUntil (
+            [&]
+            {
+                popup = testsupport::otherShowingWindow (window);
+                return popup != nullptr && rig.laf.loadArmed == 1;
+            });
         ASSERT_NE (popup, nullptr) << c.items;
         std::set<int> lefts;
         int items = 0;
@@ -276,7 +231,7 @@ TEST (ComboBoxLAFOnDisplay, LongListsOpenInUpToNineColumns)
         EXPECT_EQ (rig.laf.loadArmed, 1);
 
         rig.box.hidePopup();
-        testsupport::dispatchMessages (50);
+        testsupport::dispatchUntil ([&] { return testsupport::otherShowingWindow (window) == nullptr; });
         content.removeChildComponent (&rig.box);
         window.clearContentComponent();
     }
