@@ -362,8 +362,6 @@ void SliderLAF::timerCallback (int timerID)
         return;
     }
 
-    label->setEditable (labelAlpha >= editableAlpha, false, false);
-
     if (timerID == fadeInTimer)
     {
         setLabelAlpha (labelAlpha + fadeInStep);
@@ -386,6 +384,10 @@ void SliderLAF::timerCallback (int timerID)
             label->hideEditor (true);
         }
     }
+
+    // Editable by a click exactly while it can be seen, judged after this tick's step: the
+    // last step of the fade-out must not leave an invisible label that opens an editor.
+    label->setEditable (labelAlpha >= editableAlpha, false, false);
 }
 
 //==============================================================================

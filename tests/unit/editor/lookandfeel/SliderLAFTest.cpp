@@ -729,6 +729,7 @@ TEST (SliderLAF, ValueLabelFadesInOverFiveTicksAndOutTenTicksAfterTheMouseLeft)
         EXPECT_TRUE (rig.running (SliderLAF::fadeInTimer)) << "tick " << i;
         rig.tick (SliderLAF::fadeInTimer);
         EXPECT_NEAR (rig.laf.getLabelAlpha(), fadeIn[i], 1.0e-6f);
+        EXPECT_TRUE (rig.label->isEditableOnSingleClick()) << "visible from the first step";
     }
     EXPECT_EQ (rig.laf.getLabelAlpha(), 1.0f);
     EXPECT_EQ (rig.label->getAlpha(), 1.0f);
@@ -754,8 +755,7 @@ TEST (SliderLAF, ValueLabelFadesInOverFiveTicksAndOutTenTicksAfterTheMouseLeft)
     EXPECT_EQ (rig.laf.getLabelAlpha(), 0.0f);
     EXPECT_EQ (rig.label->getAlpha(), 0.0f);
     EXPECT_FALSE (rig.running (SliderLAF::fadeOutTimer));
-    rig.tick (SliderLAF::fadeOutTimer); // a late tick
-    EXPECT_FALSE (rig.label->isEditableOnSingleClick());
+    EXPECT_FALSE (rig.label->isEditableOnSingleClick()) << "gone, it opens no editor";
 }
 
 TEST (SliderLAF, ValueLabelEdgeCases)
