@@ -55,6 +55,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     levelWindowCount = 0;
     levelWindowSumOfSquares = { { 0.0, 0.0 } };
     levelWindowMono = false;
+    calibrationAwaitsFirstBlock = true;
 
     prepareMeters (processSpec);
     startTimer (17, 50);

@@ -358,6 +358,8 @@ private:
     // The stored text of an option entry of that document, or the integer -1.
     static juce::var optionFromDocument (const juce::XmlElement* document, const juce::String& id,
                                          const juce::String& section);
+    // The level in dB of the window gathered so far, as it enters the history.
+    float gatheredWindowLevel() const noexcept;
     void queuePostedHissDimOption();
 
     //==============================================================================
@@ -476,6 +478,9 @@ private:
     int levelWindowCount = 0;
     std::array<double, 2> levelWindowSumOfSquares { { 0.0, 0.0 } };
     bool levelWindowMono = false;
+    // Set by every reset of the history: the first calibrated block after it applies
+    // a calibration even when it does not fill a window.
+    bool calibrationAwaitsFirstBlock = true;
     std::array<float, 4> calibrationThresholds { { -12.0f, -18.0f, -24.0f, -30.0f } };
     std::atomic<bool> levelHistoryResetPending { false };
 

@@ -26,6 +26,7 @@ void PluginProcessor::updateTapeCalibration (const juce::AudioBuffer<double>& bu
         levelWindowCount = 0;
         levelWindowSumOfSquares = { { 0.0, 0.0 } };
         levelWindowMono = false;
+        calibrationAwaitsFirstBlock = true;
     }
 
     const int numSamples = buffer.getNumSamples();
@@ -59,33 +60,47 @@ void PluginProcessor::updateTapeCalibration (const juce::AudioBuffer<double>& bu
         if (levelWindowCount < window)
             break;
 
-        // A mono window counts as 0 dB, so mono material always gets the hottest vector.
-        float level = 0.0f;
-        if (!levelWindowMono)
-        {
-            const double count = static_cast<double> (levelWindowCount);
-            const double d0 = calconv::channelLevelDb (std::sqrt (levelWindowSumOfSquares[0] / count));
-            const double d1 = calconv::channelLevelDb (std::sqrt (levelWindowSumOfSquares[1] / count));
-            if (static_cast<float> (d1) > -120.0f)
-                level = static_cast<float> ((d0 + d1) * 0.5);
-        }
-
         std::copy (history + 1, history + n, history);
-        history[n - 1] = level;
+        history[n - 1] = gatheredWindowLevel();
         levelWindowCount = 0;
         levelWindowSumOfSquares = { { 0.0, 0.0 } };
         levelWindowMono = false;
         filled = true;
     }
 
-    if (!filled)
-        return;
-
     float sum = 0.0f;
-    for (int j = 0; j < n; ++j)
-        sum += history[j];
+    if (filled)
+    {
+        for (int j = 0; j < n; ++j)
+            sum += history[j];
+    }
+    else if (calibrationAwaitsFirstBlock && levelWindowCount > 0)
+    {
+        // The first block after a reset is shorter than a window: the window so far
+        // stands in for the level it is gathering, without entering the history, so
+        // this block already runs the stages its calibration switches on.
+        for (int j = 1; j < n; ++j)
+            sum += history[j];
+        sum += gatheredWindowLevel();
+    }
+    else
+    {
+        return;
+    }
 
+    calibrationAwaitsFirstBlock = false;
     applyCalibrationForLevel (sum / static_cast<float> (n));
+}
+
+float PluginProcessor::gatheredWindowLevel() const noexcept
+{
+    // A mono window counts as 0 dB, so mono material always gets the hottest vector.
+    if (levelWindowMono || levelWindowCount <= 0)
+        return 0.0f;
+    const double count = static_cast<double> (levelWindowCount);
+    const double d0 = calconv::channelLevelDb (std::sqrt (levelWindowSumOfSquares[0] / count));
+    const double d1 = calconv::channelLevelDb (std::sqrt (levelWindowSumOfSquares[1] / count));
+    return static_cast<float> (d1) > -120.0f ? static_cast<float> ((d0 + d1) * 0.5) : 0.0f;
 }
 
 void PluginProcessor::applyCalibrationForLevel (float meanLevel) noexcept

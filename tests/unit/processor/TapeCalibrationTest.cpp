@@ -2,10 +2,12 @@
 #include "processor/PluginProcessor.h"
 #include "processor/TapeCalibrationVectors.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ChainTestUtils.h"
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,9 +22,9 @@ constexpr int fullScaleEntry = 75; // limiter threshold: 0 dB only in each set's
 // A processor prepared for 48 kHz blocks with the tape switches applied at once.
 struct CalibratedProcessor
 {
-    explicit CalibratedProcessor (int blockSize = 512)
+    explicit CalibratedProcessor (int blockSize = 512, double rate = 48000.0)
     {
-        prepareLikeHost (p, 48000.0, blockSize);
+        prepareLikeHost (p, rate, blockSize);
         p.parameterChanged (ids::audioDimming, 0.0f);
     }
 
@@ -153,9 +155,14 @@ TEST (TapeCalibration, ShortHostBlocksAreGatheredIntoWindowsOfThePreparedLength)
     cp.setTape (0, 0);
     const auto& history = cp.p.getLevelHistory();
 
-    // Seven blocks of 64 samples fill seven eighths of the first window: nothing yet.
+    // Seven blocks of 64 samples fill seven eighths of the first window. The first
+    // of them, the first after the reset, is calibrated from the window so far
+    // (V0); the others wait for the window, and the history waits for it too.
     cp.markAllEntries();
-    for (int k = 0; k < 7; ++k)
+    cp.p.updateTapeCalibration (blockAt ({ -20.0, -20.0 }, 64));
+    EXPECT_EQ (cp.entry (fullScaleEntry), 0.0f);
+    cp.markAllEntries();
+    for (int k = 1; k < 7; ++k)
         cp.p.updateTapeCalibration (blockAt ({ -20.0, -20.0 }, 64));
     EXPECT_EQ (history.getLast(), 0.0f);
     EXPECT_EQ (cp.entry (fullScaleEntry), sentinel);
@@ -599,6 +606,61 @@ TEST (TapeCalibrationChain, TapeBlocksCalibrateAndThroughBlocksResetTheLimiterTh
     cp.p.processBlock (block, midi);
     EXPECT_EQ (cp.slots().get (192), 0.0f);
     EXPECT_EQ (cp.slots().get (193), 42.0f);
+}
+
+TEST (TapeCalibrationChain, AShortFirstBlockAfterAResetIsCalibratedFromItsPartialWindow)
+{
+    // Prepared for 512-sample blocks, the host's first block is shorter than a window
+    // of the level: it still gets V0, so the stages the calibration switches on (the
+    // saturation engine, the limiter) already run in it, after preparing and again
+    // after a tape-setting change. The window level enters the history only once the
+    // window is full. Above 48 kHz a window outlasts the block, so even a full first
+    // block is short of one.
+    const struct
+    {
+        int first;
+        double rate;
+        int window;
+    } cases[] = { { 1, 48000.0, 512 }, { 64, 48000.0, 512 }, { 256, 48000.0, 512 }, { 512, 96000.0, 1024 } };
+    for (const auto [first, rate, window] : cases)
+    {
+        SCOPED_TRACE (juce::String (first) + " " + juce::String (rate));
+        CalibratedProcessor cp (512, rate);
+        testsupport::StageRecorder recorder;
+        cp.p.setChainProbe (&recorder);
+        juce::MidiBuffer midi;
+        const auto expectCalibratedBlock = [&] (int formula, int speed)
+        {
+            recorder.clear();
+            auto block = testsupport::makeSine<double> (2, first, 440.0, rate, 0.1);
+            cp.p.processBlock (block, midi);
+            const auto stages = recorder.recorded();
+            const auto ran = [&stages] (ChainStage s)
+            { return std::find (stages.begin(), stages.end(), s) != stages.end(); };
+            EXPECT_TRUE (ran (ChainStage::saturationEngine)) << testsupport::describe (stages);
+            EXPECT_TRUE (ran (ChainStage::limiter)) << testsupport::describe (stages);
+            expectVectorApplied (cp, tapecal::getVector (formula, speed, 0));
+            for (float v : cp.p.getLevelHistory())
+                EXPECT_EQ (v, 0.0f);
+        };
+
+        cp.markAllEntries();
+        expectCalibratedBlock (0, 0);
+
+        // The next short block of the same window applies nothing of its own.
+        cp.markAllEntries();
+        auto block = testsupport::makeSine<double> (2, first, 440.0, rate, 0.1);
+        cp.p.processBlock (block, midi);
+        if (2 * first < window)
+        {
+            EXPECT_EQ (cp.entry (fullScaleEntry), sentinel);
+        }
+
+        cp.setTape (1, 1);
+        cp.markAllEntries();
+        expectCalibratedBlock (1, 1);
+        cp.p.setChainProbe (nullptr);
+    }
 }
 
 TEST (TapeCalibrationChain, CalibrationDoesNotAllocate)
