@@ -195,6 +195,172 @@ TEST (SideHighPassStage, IsTransparentToAboutTwoPartsPerMillion)
     }
 }
 
+namespace
+{
+// The side high-pass stage written out step by step, with its own filter and
+// saturators prepared as the processor prepares its own: a for the block with its
+// side high-passed, d the negated input, e and f the difference and its mid, each a
+// buffer of its own, every step on both channels.
+struct LiteralSideHighPass
+{
+    LiteralSideHighPass (const juce::dsp::ProcessSpec& spec, float drive, int mode)
+    {
+        // The saturators' DC blockers take their coefficient from the host's rate.
+        host.setSampleRate (spec.sampleRate);
+        filter.prepare (spec);
+        filter.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        for (auto* s : { &first, &second })
+        {
+            s->prepare (spec);
+            s->setDcCutoff (3.0f);
+            s->setDrive (drive);
+            s->setMode (mode);
+        }
+        filter.setCutoffFrequency (static_cast<double> (38.0f + 1.0f * 52.0f / 100.0f));
+        filter.setResonance (static_cast<double> (0.55f));
+    }
+
+    static void extractMid (juce::AudioBuffer<double>& b)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const auto m = static_cast<double> (static_cast<float> ((b.getSample (0, i) + b.getSample (1, i)) * 0.5));
+            b.setSample (0, i, m);
+            b.setSample (1, i, m);
+        }
+    }
+
+    static void extractSide (juce::AudioBuffer<double>& b)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const double s = (b.getSample (0, i) - b.getSample (1, i)) * 0.5;
+            b.setSample (0, i, s);
+            b.setSample (1, i, s);
+        }
+    }
+
+    void process (juce::AudioBuffer<double>& x)
+    {
+        const int n = x.getNumSamples();
+        // 1. a = x at a lower working level.
+        juce::AudioBuffer<double> a;
+        a.makeCopyOf (x);
+        a.applyGain (std::pow (10.0, -1.2));
+        // 2. Its mid, and its side high-passed on both channels.
+        juce::AudioBuffer<double> m, s;
+        m.makeCopyOf (a);
+        extractMid (m);
+        s.makeCopyOf (a);
+        extractSide (s);
+        juce::dsp::AudioBlock<double> sideBlock (s);
+        filter.process (juce::dsp::ProcessContextReplacing<double> (sideBlock));
+        // 3. Decoded back to left and right and raised again.
+        a.clear();
+        for (int i = 0; i < n; ++i)
+        {
+            a.setSample (0, i, m.getSample (0, i) + s.getSample (0, i));
+            a.setSample (1, i, m.getSample (0, i) - s.getSample (0, i));
+        }
+        a.applyGain (std::pow (10.0, 1.2));
+        // 4. Minus the input: what the high-pass took away.
+        juce::AudioBuffer<double> d;
+        d.makeCopyOf (x);
+        d.applyGain (-1.0);
+        d.applyGain (std::pow (10.0, -1.2));
+        d.applyGain (std::pow (10.0, 1.2));
+        for (int c = 0; c < 2; ++c)
+            a.addFrom (c, 0, d, c, 0, n);
+        // 5. and 6. Raised by 10^0.3, its mid driven by 2 + 10^-0.95.
+        juce::AudioBuffer<double> e, f;
+        e.makeCopyOf (a);
+        e.applyGain (static_cast<double> (std::pow (10.0f, 0.3f)));
+        f.makeCopyOf (e);
+        extractMid (f);
+        f.applyGain (static_cast<double> (2.0f + std::pow (10.0f, -0.95f)));
+        // 7. The second saturator, then the first, on every sample of each channel.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                double v = f.getSample (c, i);
+                second.processSample (v, c);
+                first.processSample (v, c);
+                f.setSample (c, i, v);
+            }
+        // 8. and 9. Scaled by 10^0.95 - 2, negated and added to the block.
+        f.applyGain (static_cast<double> (std::pow (10.0f, 0.95f) - 2.0f));
+        f.applyGain (-1.0);
+        for (int c = 0; c < 2; ++c)
+            x.addFrom (c, 0, f, c, 0, n);
+    }
+
+    stk::DSPHost host;
+    juce::dsp::StateVariableTPTFilter<double> filter;
+    Q_216 first { host }, second { host };
+};
+} // namespace
+
+TEST (SideHighPassStage, MatchesTheStageWrittenOutStepByStep)
+{
+    // Wide stereo with a strong low side, driven hot, so the correction the stage adds
+    // is as large as it gets; at drive 0 it is the rounding of the mid, with the
+    // saturators driven it grows. The stage must give what the literal form gives
+    // within -120 dB of the correction itself: removing the stage, or running it on
+    // the wrong signal, leaves a difference as large as the correction.
+    const float savedCutoff = globalDcBlockerCutoff;
+    const struct
+    {
+        double rate;
+        float drive;
+        int mode;
+    } cases[] = { { 44100.0, 0.0f, 0 }, { 48000.0, 0.4f, 0 }, { 96000.0, 0.25f, 1 }, { 44100.0, 1.0f, 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " drive " + juce::String (c.drive) + " mode " + juce::String (c.mode));
+        PluginProcessor p;
+        prepareLikeHost (p, c.rate, 512);
+        for (int i : { 0, 1 })
+        {
+            p.getSideSaturator (i).setDrive (c.drive);
+            p.getSideSaturator (i).setMode (c.mode);
+        }
+        LiteralSideHighPass literal (p.getProcessSpec(), c.drive, c.mode);
+
+        double differenceSquares = 0.0, correctionSquares = 0.0;
+        const int lengths[] = { 512, 97, 512, 1, 300 };
+        int start = 0;
+        for (int k = 0; start < static_cast<int> (c.rate); ++k)
+        {
+            const int n = lengths[k % 5];
+            juce::AudioBuffer<double> in (2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (start + i) / c.rate;
+                const double mid = 0.9 * std::sin (twoPi * 180.0 * t);
+                const double side = 1.4 * std::sin (twoPi * 23.0 * t + 0.4) + 0.6 * std::sin (twoPi * 61.0 * t);
+                in.setSample (0, i, mid + side);
+                in.setSample (1, i, mid - side);
+            }
+            auto stage = in, written = in;
+            p.processSideHighPassStage (stage);
+            literal.process (written);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const double difference = stage.getSample (ch, i) - written.getSample (ch, i);
+                    const double correction = written.getSample (ch, i) - in.getSample (ch, i);
+                    differenceSquares += difference * difference;
+                    correctionSquares += correction * correction;
+                }
+            start += n;
+        }
+        ASSERT_GT (correctionSquares, 0.0);
+        EXPECT_LT (std::sqrt (differenceSquares / correctionSquares), 1.0e-6)
+            << "correction " << 10.0 * std::log10 (correctionSquares / (2.0 * start)) << " dB RMS";
+    }
+    globalDcBlockerCutoff = savedCutoff;
+}
+
 TEST (SideHighPassStage, MonoIsLeftAlone)
 {
     PluginProcessor p;
