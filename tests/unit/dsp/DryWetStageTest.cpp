@@ -70,3 +70,50 @@ TEST (DryWetStage, AnyChangeOfProportionMakesTheMixWetAgain)
     stage.setMix (0.5f);
     EXPECT_FALSE (stage.isDryOnly());
 }
+
+TEST (DryWetStage, MixZeroIsTheProcessedSignalOneTheDryAndOutOfRangeIsLimited)
+{
+    // setMix takes the dry share. Once the 50 ms volume ramps have run, 0 gives the
+    // processed signal alone and 1 the dry signal alone, exactly; values outside 0 to 1
+    // act as the nearest end, and 0.5 is the linear rule's half and half.
+    const struct
+    {
+        float dryAmount;
+        double dryShare;
+    } cases[] = { { 0.0f, 0.0 }, { 1.0f, 1.0 }, { -0.5f, 0.0 }, { 1.5f, 1.0 }, { 7.0f, 1.0 }, { 0.5f, 0.5 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.dryAmount);
+        DryWetStage stage;
+        stage.prepare ({ 48000.0, 480, 2 });
+        // Start from the other end, so the stage has to move to get there.
+        stage.setMix (c.dryShare > 0.5 ? 0.0f : 1.0f);
+        for (int block = 0; block < 8; ++block)
+        {
+            auto b = noise (480, 300 + block);
+            stage.setWet (noise (480, 600 + block));
+            stage.process (b);
+        }
+        stage.setMix (c.dryAmount);
+        for (int block = 0; block < 8; ++block)
+        {
+            const auto dry = noise (480, block);
+            const auto wet = noise (480, 100 + block);
+            auto out = dry;
+            stage.setWet (wet);
+            stage.process (out);
+            if (block < 6) // 50 ms are 2400 samples: five blocks
+                continue;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 480; ++i)
+                {
+                    const double expected =
+                        (1.0 - c.dryShare) * wet.getSample (ch, i) + c.dryShare * dry.getSample (ch, i);
+                    if (c.dryShare == 0.0 || c.dryShare == 1.0)
+                        ASSERT_EQ (out.getSample (ch, i), expected) << ch << " " << i;
+                    else
+                        ASSERT_NEAR (out.getSample (ch, i), expected, 1.0e-12) << ch << " " << i;
+                }
+        }
+    }
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 juce::AudioBuffer<double> ones (int channels, int samples)
@@ -72,4 +76,45 @@ TEST (GainRamp, EqualTargetIsPlainGainAndSetCurrentSkipsTheGlide)
     ramp.process (b);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (b.getSample (0, i), 0.25);
+}
+
+TEST (GainRamp, ATargetSetWhileABlockRunsIsRampedToFromWhereTheBlockEnded)
+{
+    // Another thread moves the target all the time while this one processes long
+    // blocks (65536 samples, so that targets surely arrive in the middle of them). Each block must
+    // start exactly where the one before was heading (one more step along its ramp),
+    // never on a target that arrived while it ran.
+    GainRamp ramp;
+    std::atomic<bool> done { false };
+    std::atomic<int> targetsSet { 0 };
+    std::thread automation (
+        [&]
+        {
+            for (int k = 0; !done.load (std::memory_order_relaxed); ++k)
+            {
+                ramp.setTarget (0.25f + 0.5f * static_cast<float> (k % 997) / 997.0f);
+                targetsSet.store (k + 1, std::memory_order_relaxed);
+            }
+        });
+    while (targetsSet.load() < 1000)
+        std::this_thread::yield();
+
+    constexpr int n = 1 << 16;
+    auto block = ones (1, n);
+    ramp.process (block);
+    int jumps = 0;
+    for (int b = 0; b < 100; ++b)
+    {
+        const double step = block.getSample (0, n - 1) - block.getSample (0, n - 2);
+        const double heading = block.getSample (0, n - 1) + step;
+        block = ones (1, n);
+        ramp.process (block);
+        if (std::abs (block.getSample (0, 0) - heading) > 1.0e-9)
+            ++jumps;
+    }
+    const int targetsDuringBlocks = targetsSet.load();
+    done.store (true);
+    automation.join();
+    EXPECT_EQ (jumps, 0);
+    EXPECT_GT (targetsDuringBlocks, 2000) << "the targets did not arrive while the blocks ran";
 }

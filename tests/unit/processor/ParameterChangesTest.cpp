@@ -3,22 +3,55 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
+// What a suspendable parameter drives, read from the DSP object it sets.
+using Applied = double (*) (PluginProcessor&);
+
 struct Suspendable
 {
     const char* id;
     int slot;
-    int effectiveSlot; // 0 when the neutral value lives in a DSP object, not a slot
+    int effectiveSlot;        // 0 when the neutral value lives in a DSP object, not a slot
+    Applied applied;          // the object's setting, for those
+    double at7, neutral, at8; // that setting for the values 7, suspended and 8
 };
+
+// The shelf gains as linear factors: LS Gain v is (v + 10) x 0.6 - 6 dB, HS Gain v
+// (v + 10) x 0.69 - 6.9 dB.
+double dB (double d)
+{
+    return std::pow (10.0, d / 20.0);
+}
 
 // In parameterStates order.
 const Suspendable suspendables[] = {
-    { ids::wow, 223, 224 },         { ids::flutter, 225, 226 },    { ids::lofiRange, 213, 0 },
-    { ids::delayHighPass, 181, 0 }, { ids::delayLowPass, 180, 0 }, { ids::delayFeedback, 177, 0 },
-    { ids::delayOffset, 178, 0 },   { ids::delayBlend, 179, 0 },   { ids::lowShelfGain, 202, 0 },
-    { ids::highShelfGain, 204, 0 }, { ids::biasLow, 216, 217 },    { ids::biasHigh, 219, 220 },
-    { ids::hiss, 195, 196 },
+    { ids::wow, 223, 224, nullptr, 0.0, 0.0, 0.0 },
+    { ids::flutter, 225, 226, nullptr, 0.0, 0.0, 0.0 },
+    { ids::lofiRange, 213, 0, [] (PluginProcessor& p) { return p.getLofiLowShelf().getFrequency(); }, 96.0 + 7.0 * 90.4,
+      96.0, 96.0 + 8.0 * 90.4 },
+    { ids::delayHighPass, 181, 0, [] (PluginProcessor& p) { return p.getTapeDelay1().getHighPassFrequency(); }, 7.0,
+      1.0, 8.0 },
+    { ids::delayLowPass, 180, 0, [] (PluginProcessor& p) { return p.getTapeDelay1().getLowPassFrequency(); }, 7.0,
+      21000.0, 8.0 },
+    { ids::delayFeedback, 177, 0,
+      [] (PluginProcessor& p) { return static_cast<double> (p.getTapeDelay1().getFeedback()); }, 0.049, 0.0, 0.056 },
+    // Offsets as delays in samples of the unprepared 44.1 kHz: 7 % of a second, and 1 sample for 0.
+    { ids::delayOffset, 178, 0,
+      [] (PluginProcessor& p) { return p.getTapeDelay1().getOffsetDelay (0).getDelayTarget(); }, 3087.0, 1.0, 3528.0 },
+    { ids::delayBlend, 179, 0, [] (PluginProcessor& p) { return p.getTapeDelay1().getBlendTarget(); }, 0.07, 0.5,
+      0.08 },
+    { ids::lowShelfGain, 202, 0,
+      [] (PluginProcessor& p) { return static_cast<double> (p.getLowShelfFilter().getGain (0)); }, dB (4.2), 1.0,
+      dB (4.8) },
+    { ids::highShelfGain, 204, 0,
+      [] (PluginProcessor& p) { return static_cast<double> (p.getHighShelfFilter().getGain (0)); }, dB (4.83), 1.0,
+      dB (5.52) },
+    { ids::biasLow, 216, 217, nullptr, 0.0, 0.0, 0.0 },
+    { ids::biasHigh, 219, 220, nullptr, 0.0, 0.0, 0.0 },
+    { ids::hiss, 195, 196, nullptr, 0.0, 0.0, 0.0 },
 };
 
 struct LatencyListener : juce::AudioProcessorListener
@@ -41,15 +74,20 @@ TEST (ParameterSuspension, EachEntrySuspendsAndRestoresItsParameter)
         SCOPED_TRACE (s.id);
         PluginProcessor p;
         auto& slots = p.getSettingValues();
-        const auto expectEffective = [&] (float value)
+        // The effective value in its slot, or the setting of the object it drives.
+        const auto expectEffective = [&] (float value, double applied)
         {
             if (s.effectiveSlot != 0)
             {
                 EXPECT_EQ (slots.get (s.effectiveSlot), value);
             }
+            else
+            {
+                EXPECT_NEAR (s.applied (p), applied, std::abs (applied) * 1.0e-6 + 1.0e-9);
+            }
         };
         p.parameterChanged (s.id, 7.0f);
-        expectEffective (7.0f);
+        expectEffective (7.0f, s.at7);
 
         // Case does not matter to the suspension functions.
         p.setParameterState (juce::String (s.id).toUpperCase(), 0);
@@ -66,15 +104,15 @@ TEST (ParameterSuspension, EachEntrySuspendsAndRestoresItsParameter)
 
         // The neutral value applies, the parameter's own value stays in its slot
         // and keeps following changes.
-        expectEffective (0.0f);
+        expectEffective (0.0f, s.neutral);
         p.parameterChanged (s.id, 8.0f);
         EXPECT_EQ (slots.get (s.slot), 8.0f);
-        expectEffective (0.0f);
+        expectEffective (0.0f, s.neutral);
 
         // Restoring applies the current value.
         p.setParameterState (s.id, 1);
         EXPECT_TRUE (p.getParameterState (s.id));
-        expectEffective (8.0f);
+        expectEffective (8.0f, s.at8);
     }
 }
 

@@ -153,31 +153,31 @@ TEST (Processor, HostBypassDelaysOnlyWithModulationOnAndFlangeOff)
 
     for (const auto& c : cases)
     {
-        PluginProcessor p;
-        prepareLikeHost (p, 44100.0, 128);
-        p.getSettingValues().set (172, c.modulation);
-        p.getSettingValues().set (227, c.flange);
-
-        auto in = makeSine<float> (2, 128, 997.0, 44100.0);
-        auto f = in;
-        juce::MidiBuffer midi;
-        p.processBlockBypassed (f, midi);
-        auto d = makeSine<double> (2, 128, 997.0, 44100.0);
-        const auto dIn = d;
-        p.processBlockBypassed (d, midi);
-
-        for (int i = 0; i < 128; ++i)
+        // Float and double blocks each on a fresh processor, so each starts from an
+        // empty delay line: delayed by 48 samples (1.1 ms) or passed as they are.
+        const auto expectBypassed = [&c] (auto zero)
         {
-            if (c.delayed)
-            {
-                EXPECT_EQ (f.getSample (0, i), i < 48 ? 0.0f : in.getSample (0, i - 48));
-            }
-            else
-            {
-                ASSERT_EQ (f.getSample (0, i), in.getSample (0, i));
-                ASSERT_EQ (d.getSample (1, i), dIn.getSample (1, i));
-            }
-        }
+            using Sample = decltype (zero);
+            PluginProcessor p;
+            prepareLikeHost (p, 44100.0, 128);
+            p.getSettingValues().set (172, c.modulation);
+            p.getSettingValues().set (227, c.flange);
+
+            const auto in = makeSine<Sample> (2, 128, 997.0, 44100.0);
+            auto out = in;
+            juce::MidiBuffer midi;
+            p.processBlockBypassed (out, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                {
+                    const Sample expected = !c.delayed ? in.getSample (ch, i)
+                                            : i < 48   ? zero
+                                                       : in.getSample (ch, i - 48);
+                    ASSERT_EQ (out.getSample (ch, i), expected) << sizeof (Sample) << " " << ch << " " << i;
+                }
+        };
+        expectBypassed (0.0f);
+        expectBypassed (0.0);
     }
 }
 
@@ -237,12 +237,29 @@ TEST (Processor, OversizeBlocksAreSplitAndMatchPreparedSizeProcessing)
         juce::AudioBuffer<double> view (b.getArrayOfWritePointers(), 2, start, 64);
         pieces.processBlock (view, midi);
     }
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << " " << i;
 
-    auto f = makeSine<float> (2, 1000, 440.0, 44100.0);
+    // The float path splits too: one block of 1000 against pieces of 64 (the last of
+    // 40), and both are the bypassed input, 48 samples (1.1 ms) late, every sample.
+    const auto fIn = makeSine<float> (2, 1000, 440.0, 44100.0);
+    auto f = fIn, g = fIn;
     whole.processBlock (f, midi);
-    EXPECT_TRUE (std::isfinite (f.getSample (0, 999)));
+    for (int start = 0; start < 1000; start += 64)
+    {
+        juce::AudioBuffer<float> view (g.getArrayOfWritePointers(), 2, start, juce::jmin (64, 1000 - start));
+        pieces.processBlock (view, midi);
+    }
+    const auto aIn = makeSine<double> (2, 256, 440.0, 44100.0);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+        {
+            const float expected =
+                i >= 48 ? fIn.getSample (c, i - 48) : static_cast<float> (aIn.getSample (c, 208 + i));
+            ASSERT_EQ (f.getSample (c, i), expected) << c << " " << i;
+            ASSERT_EQ (g.getSample (c, i), expected) << c << " " << i;
+        }
 }
 
 TEST (Processor, ZeroBlockSizePreparationIsTreatedAsOne)
