@@ -28,7 +28,7 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DR573_SANITIZERS=ON -DR573_BUILD_PLUGIN=OFF
-cmake --build build-asan -j "$jobs" --target r573_tests
+cmake --build build-asan -j "$jobs" --target r573_tests r573_preset_stress
 
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/R573 KSV Tape.vst3"
