@@ -20,6 +20,14 @@ public:
     static constexpr int tapeFormulaSlot = 229;
     static constexpr int tapeSpeedSlot = 230;
 
+    // Slots of the host parameters that the editor's pages read in their timers.
+    static constexpr int bypassSlot = 101;
+    static constexpr int modulationSwitchSlot = 172;
+    static constexpr int delaySwitchSlot = 175;
+    static constexpr int tapeSwitchSlot = 205;    // Tape SW: 0 tape on, 1 switched through
+    static constexpr int formulaSwitchSlot = 206; // Formula SW: 0 "456", 1 "900"
+    static constexpr int ipsSwitchSlot = 207;     // IPS SW: 0 15 ips, 1 30 ips
+
     SettingSlots();
 
     static constexpr bool isValid (int slot) noexcept { return slot >= firstSlot && slot <= lastSlot; }

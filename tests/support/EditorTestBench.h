@@ -137,16 +137,30 @@ public:
     }
 
     int count = 0;
+    // What the repaints asked for, in the component's coordinates, and whether one of them
+    // was for the whole component. reset() starts a new count.
+    juce::RectangleList<int> areas;
+    bool wholeComponent = false;
+
+    void reset()
+    {
+        count = 0;
+        areas.clear();
+        wholeComponent = false;
+    }
 
     void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
     bool invalidateAll() override
     {
         ++count;
+        wholeComponent = true;
+        areas.add (owner.getLocalBounds());
         return true;
     }
-    bool invalidate (const juce::Rectangle<int>&) override
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
         ++count;
+        areas.add (area);
         return true;
     }
     void releaseResources() override {}
@@ -158,6 +172,57 @@ private:
     }
     juce::Component& owner;
 };
+
+// The host's transport as the processor sees it: a play head that the processor reads at
+// the start of every block. Setting the state runs an empty block, which is enough for the
+// processor to take it in (as the next block of a playing host would).
+class HostTransport : public juce::AudioPlayHead
+{
+public:
+    explicit HostTransport (PluginProcessor& p)
+        : processor (p)
+    {
+        processor.setPlayHead (this);
+    }
+
+    ~HostTransport() override { processor.setPlayHead (nullptr); }
+
+    void setPlaying (bool shouldPlay)
+    {
+        playing = shouldPlay;
+        juce::AudioBuffer<float> empty (2, 0);
+        juce::MidiBuffer midi;
+        processor.processBlock (empty, midi);
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+private:
+    PluginProcessor& processor;
+    bool playing = false;
+};
+
+// Sets a host parameter to a plain value as the host does, so it reaches the processor's
+// parameter-change path and its setting slot.
+inline void setHostParameter (PluginProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    jassert (parameter != nullptr);
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float hostParameterValue (PluginProcessor& processor, const char* id)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    jassert (parameter != nullptr);
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+}
 
 // A mouse event on a component, for handlers that look only at which component and
 // which buttons. Made from the desktop's main mouse source.

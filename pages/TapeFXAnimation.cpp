@@ -1,0 +1,281 @@
+#include "pages/TapeFXAnimation.h"
+
+#include "processor/PluginProcessor.h"
+#include "resources/Artwork.h"
+
+#include <cmath>
+
+namespace
+{
+using resources::ImageId;
+
+// The page's 2x grid.
+constexpr int gridWidth = 1568;
+constexpr int gridHeight = 660;
+
+juce::Array<juce::Image> framesOf (ImageId id)
+{
+    return resources::cutFrames (resources::image (id), resources::imageResource (id).frames);
+}
+} // namespace
+
+TapeFXAnimation::TapeFXAnimation (PluginProcessor& p)
+    : processor (p)
+{
+    headBlock = resources::image (ImageId::headBlock);
+    emptyDeck = resources::image (ImageId::deckEmpty);
+    capstan = framesOf (ImageId::capstan);
+    leftSet1 = framesOf (ImageId::reelLeftCopper);
+    leftSet0 = framesOf (ImageId::reelLeftBlue);
+    rightSet1 = framesOf (ImageId::reelRightSlotted);
+    rightSet0 = framesOf (ImageId::reelRightSpoked);
+
+    startTimer (transportTimer, transportIntervalMs);
+    startTimer (fadeTimer, fadeIntervalMs);
+    followTransport();
+
+    const auto& slots = processor.getSettingValues();
+    lastIps = static_cast<int> (slots.get (SettingSlots::ipsSwitchSlot));
+    emptyDeckOpacity = slots.get (SettingSlots::tapeSwitchSlot) == 1.0f ? fullOpacity : 0.0f;
+    set0Opacity = slots.get (SettingSlots::formulaSwitchSlot) == 0.0f ? fullOpacity : 0.0f;
+    set1Opacity = slots.get (SettingSlots::formulaSwitchSlot) == 1.0f ? fullOpacity : 0.0f;
+}
+
+TapeFXAnimation::~TapeFXAnimation() = default;
+
+//==============================================================================
+juce::Rectangle<float> TapeFXAnimation::onPage (int x, int y, int w, int h) const noexcept
+{
+    // The products of grid value and size are integers; halving and dividing follow in float.
+    const int width = getWidth();
+    const int height = getHeight();
+    auto across = [width] (int v) { return static_cast<float> (v * width) * 0.5f / (gridWidth / 2); };
+    auto down = [height] (int v) { return static_cast<float> (v * height) * 0.5f / (gridHeight / 2); };
+    return { across (x), down (y), across (w), down (h) };
+}
+
+juce::Rectangle<float> TapeFXAnimation::leftReelArea() const noexcept
+{
+    return onPage (97, 110, 604, 342);
+}
+
+juce::Rectangle<float> TapeFXAnimation::rightReelArea() const noexcept
+{
+    return onPage (868, 110, 605, 342);
+}
+
+juce::Rectangle<float> TapeFXAnimation::capstanArea() const noexcept
+{
+    return onPage (709, 387, 150, 201);
+}
+
+juce::Rectangle<float> TapeFXAnimation::headBlockArea() const noexcept
+{
+    return onPage (644, 319, 281, 265);
+}
+
+int TapeFXAnimation::frameIndex (float position, int count) noexcept
+{
+    // Positions stay in 0 .. count; anything else (a NaN included) names no frame.
+    if (!(position >= 0.0f && position < static_cast<float> (count)))
+        return -1;
+    return juce::jmin (static_cast<int> (position), count - 1);
+}
+
+float TapeFXAnimation::advance (float position, float step, int count) noexcept
+{
+    const float next = step + position;
+    // At the end of the strip the reel starts over at frame 0; a position that is not a
+    // frame any more (it cannot fall below 0 with the speed held at 0 or above) does too.
+    if (!(next >= 0.0f && next < static_cast<float> (count)))
+        return 0.0f;
+    return next;
+}
+
+//==============================================================================
+void TapeFXAnimation::timerCallback (int timerID)
+{
+    switch (timerID)
+    {
+    case leftReelTimer:
+        leftPosition = advance (leftPosition, 0.5f + speed, leftFrameCount);
+        repaint (leftReelArea().getSmallestIntegerContainer());
+        break;
+    case rightReelTimer:
+        rightPosition = advance (rightPosition, 0.5f + speed, rightFrameCount);
+        repaint (rightReelArea().getSmallestIntegerContainer());
+        repaint (capstanArea().getSmallestIntegerContainer());
+        break;
+    case transportTimer: followTransport(); break;
+    case fadeTimer: fade(); break;
+    default: break;
+    }
+}
+
+void TapeFXAnimation::followTransport()
+{
+    const auto& slots = processor.getSettingValues();
+    const bool playing = processor.isHostPlaying();
+    const bool bypassed = slots.get (SettingSlots::bypassSlot) != 0.0f;
+    const float ipsSlot = slots.get (SettingSlots::ipsSwitchSlot);
+    const int ips = static_cast<int> (ipsSlot);
+
+    if (playing != lastPlaying || bypassed != lastBypassed || ips != lastIps)
+    {
+        targetSpeed = ipsSlot == 0.0f ? speed15 : speed30;
+        if (ips != lastIps && playing)
+        {
+            if (ips > lastIps)
+                spinUp = true;
+            else
+            {
+                spinDown = true;
+                slowTo15 = true;
+            }
+        }
+        lastPlaying = playing;
+        lastBypassed = bypassed;
+        lastIps = ips;
+    }
+
+    if (playing && !bypassed)
+    {
+        if (!(isTimerRunning (leftReelTimer) && isTimerRunning (rightReelTimer)))
+        {
+            spinUp = true;
+            startTimer (leftReelTimer, leftReelIntervalMs);
+            startTimer (rightReelTimer, rightReelIntervalMs);
+        }
+    }
+    else if (isTimerRunning (leftReelTimer) || isTimerRunning (rightReelTimer))
+    {
+        spinDown = true;
+    }
+
+    if (spinUp)
+    {
+        speed += speedUpStep;
+        if (speed >= targetSpeed)
+            spinUp = false;
+    }
+
+    if (spinDown)
+    {
+        if (slowTo15)
+        {
+            if (speed <= speed15)
+            {
+                spinDown = false;
+                slowTo15 = false;
+            }
+        }
+        else if (speed <= restSpeed)
+        {
+            // The reels stand on the frames they show; the speed reached stays for the next start.
+            spinDown = false;
+            stopTimer (leftReelTimer);
+            stopTimer (rightReelTimer);
+        }
+        // Held at 0: a slow-down towards 15 ips that begins at or below 15 ips still takes a
+        // step, and quick changes of IPS SW with the transport or Bypass would otherwise
+        // drive the speed below -0.5, the positions below 0 and the reels out of sight.
+        speed = juce::jmax (0.0f, speed - (ipsSlot == 0.0f ? slowDownStep15 : slowDownStep30));
+    }
+}
+
+namespace
+{
+// One fade step towards 0 or full, landing on the end exactly: float steps of 0.2 leave a
+// few units in the last place, which would take a sixth step (and a sixth repaint).
+float stepUp (float opacity)
+{
+    const float next = opacity + TapeFXAnimation::fadeStep;
+    return next > TapeFXAnimation::fullOpacity - TapeFXAnimation::fadeStep * 0.5f ? TapeFXAnimation::fullOpacity : next;
+}
+
+float stepDown (float opacity)
+{
+    const float next = opacity - TapeFXAnimation::fadeStep;
+    return next < TapeFXAnimation::fadeStep * 0.5f ? 0.0f : next;
+}
+} // namespace
+
+void TapeFXAnimation::fade()
+{
+    const auto& slots = processor.getSettingValues();
+
+    const float tape = slots.get (SettingSlots::tapeSwitchSlot);
+    if (tape == 1.0f && emptyDeckOpacity < fullOpacity)
+    {
+        emptyDeckOpacity = stepUp (emptyDeckOpacity);
+        repaint();
+    }
+    else if (tape == 0.0f && emptyDeckOpacity > 0.0f)
+    {
+        emptyDeckOpacity = stepDown (emptyDeckOpacity);
+        repaint();
+    }
+
+    // The new set rises under the old one first (hidden by it), then the old one fades out.
+    auto crossFade = [this] (float& incoming, float& outgoing)
+    {
+        if (incoming < fullOpacity)
+            incoming = stepUp (incoming);
+        else if (outgoing > 0.0f)
+        {
+            outgoing = stepDown (outgoing);
+            repaint();
+        }
+    };
+    const float formula = slots.get (SettingSlots::formulaSwitchSlot);
+    if (formula == 0.0f)
+        crossFade (set0Opacity, set1Opacity);
+    else if (formula == 1.0f)
+        crossFade (set1Opacity, set0Opacity);
+}
+
+//==============================================================================
+void TapeFXAnimation::drawReelPair (juce::Graphics& g, const juce::Array<juce::Image>& set0,
+                                    const juce::Array<juce::Image>& set1, int frame, juce::Rectangle<float> area,
+                                    bool formula900) const
+{
+    // The current formula's set is drawn first and the other on top, so a set that is
+    // fading out lies over the one that replaces it.
+    auto draw = [&] (const juce::Array<juce::Image>& frames, float opacity)
+    {
+        if (opacity <= 0.0f || frame < 0 || frame >= frames.size())
+            return;
+        g.setOpacity (opacity);
+        g.drawImage (frames.getReference (frame), area, juce::RectanglePlacement::stretchToFit);
+    };
+    if (formula900)
+    {
+        draw (set1, set1Opacity);
+        draw (set0, set0Opacity);
+    }
+    else
+    {
+        draw (set0, set0Opacity);
+        draw (set1, set1Opacity);
+    }
+}
+
+void TapeFXAnimation::paint (juce::Graphics& g)
+{
+    const bool formula900 = processor.getSettingValues().get (SettingSlots::formulaSwitchSlot) == 1.0f;
+    const int left = leftFrame();
+
+    drawReelPair (g, leftSet0, leftSet1, left, leftReelArea(), formula900);
+    drawReelPair (g, rightSet0, rightSet1, rightFrame(), rightReelArea(), formula900);
+
+    g.setOpacity (fullOpacity);
+    g.drawImage (headBlock, headBlockArea(), juce::RectanglePlacement::stretchToFit);
+    if (left >= 0 && left < capstan.size())
+        g.drawImage (capstan.getReference (left), capstanArea(), juce::RectanglePlacement::stretchToFit);
+
+    if (emptyDeckOpacity > 0.0f)
+    {
+        g.setOpacity (emptyDeckOpacity);
+        g.drawImage (emptyDeck, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+}
