@@ -55,6 +55,17 @@ juce::Rectangle<int> PageGrid::bounds (double x, double y, double w, double h) c
     return { scaleX (x), scaleY (y), scaleX (w), scaleY (h) };
 }
 
+juce::Rectangle<float> PageGrid::imageArea (int x, int y, int w, int h) const noexcept
+{
+    const int width = page.getWidth();
+    const int height = page.getHeight();
+    auto across = [this, width] (int v)
+    { return static_cast<float> (v * width) * 0.5f / static_cast<float> (designWidth); };
+    auto down = [this, height] (int v)
+    { return static_cast<float> (v * height) * 0.5f / static_cast<float> (designHeight); };
+    return { across (x), down (y), across (w), down (h) };
+}
+
 void PageGrid::placeComponent (double x, double y, double w, double h, juce::Component& component) const
 {
     component.setBounds (bounds (x, y, w, h));

@@ -39,6 +39,13 @@ public:
     // A grid rectangle in pixels; each of the four values is scaled and truncated alone.
     juce::Rectangle<int> bounds (double x, double y, double w, double h) const noexcept;
 
+    // Where a page draws an image: the grid rectangle in pixels at the page's current size,
+    // not truncated, with each product of grid value and size taken as an integer first and
+    // the halving and the division by the design size done in float (x' = (x x W) x 0.5 /
+    // designWidth). Pages that draw their artwork at its native pixel size on the grid
+    // (the effects page's lit keys and the tape machine) use it.
+    juce::Rectangle<float> imageArea (int x, int y, int w, int h) const noexcept;
+
     // Sets the component's bounds from a grid rectangle.
     void placeComponent (double x, double y, double w, double h, juce::Component& component) const;
 

@@ -158,3 +158,29 @@ TEST (PageGrid, AttachMakesVisibleChildrenWithTheirLookAndFeelAndListener)
     announced.setLookAndFeel (nullptr);
 }
 } // namespace
+
+TEST (PageGrid, ImageAreasTakeTheIntegerProductsFirstAndKeepTheFraction)
+{
+    juce::Component page;
+    PageGrid deck (page, 784, 330, PageGrid::Precision::singlePrecision);
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<float> expected;
+    };
+    // The left reel (97, 110, 604, 342) at the design size, at twice it and in between.
+    const Case cases[] = {
+        { 784, 330, { 48.5f, 55.0f, 302.0f, 171.0f } },
+        { 1568, 660, { 97.0f, 110.0f, 604.0f, 342.0f } },
+        { 1000,
+          421,
+          { static_cast<float> (97 * 1000) * 0.5f / 784.0f, static_cast<float> (110 * 421) * 0.5f / 330.0f,
+            static_cast<float> (604 * 1000) * 0.5f / 784.0f, static_cast<float> (342 * 421) * 0.5f / 330.0f } },
+        { 0, 0, {} },
+    };
+    for (const auto& c : cases)
+    {
+        page.setSize (c.width, c.height);
+        EXPECT_EQ (deck.imageArea (97, 110, 604, 342), c.expected) << c.width;
+    }
+}
