@@ -9,10 +9,6 @@ namespace
 {
 using resources::ImageId;
 
-// The page's 2x grid.
-constexpr int gridWidth = 1568;
-constexpr int gridHeight = 660;
-
 juce::Array<juce::Image> framesOf (ImageId id)
 {
     return resources::cutFrames (resources::image (id), resources::imageResource (id).frames);
@@ -20,7 +16,8 @@ juce::Array<juce::Image> framesOf (ImageId id)
 } // namespace
 
 TapeFXAnimation::TapeFXAnimation (PluginProcessor& p)
-    : processor (p)
+    : processor (p),
+      grid (*this, designWidth, designHeight, PageGrid::Precision::singlePrecision)
 {
     headBlock = resources::image (ImageId::headBlock);
     emptyDeck = resources::image (ImageId::deckEmpty);
@@ -44,34 +41,24 @@ TapeFXAnimation::TapeFXAnimation (PluginProcessor& p)
 TapeFXAnimation::~TapeFXAnimation() = default;
 
 //==============================================================================
-juce::Rectangle<float> TapeFXAnimation::onPage (int x, int y, int w, int h) const noexcept
-{
-    // The products of grid value and size are integers; halving and dividing follow in float.
-    const int width = getWidth();
-    const int height = getHeight();
-    auto across = [width] (int v) { return static_cast<float> (v * width) * 0.5f / (gridWidth / 2); };
-    auto down = [height] (int v) { return static_cast<float> (v * height) * 0.5f / (gridHeight / 2); };
-    return { across (x), down (y), across (w), down (h) };
-}
-
 juce::Rectangle<float> TapeFXAnimation::leftReelArea() const noexcept
 {
-    return onPage (97, 110, 604, 342);
+    return grid.imageArea (97, 110, 604, 342);
 }
 
 juce::Rectangle<float> TapeFXAnimation::rightReelArea() const noexcept
 {
-    return onPage (868, 110, 605, 342);
+    return grid.imageArea (868, 110, 605, 342);
 }
 
 juce::Rectangle<float> TapeFXAnimation::capstanArea() const noexcept
 {
-    return onPage (709, 387, 150, 201);
+    return grid.imageArea (709, 387, 150, 201);
 }
 
 juce::Rectangle<float> TapeFXAnimation::headBlockArea() const noexcept
 {
-    return onPage (644, 319, 281, 265);
+    return grid.imageArea (644, 319, 281, 265);
 }
 
 int TapeFXAnimation::frameIndex (float position, int count) noexcept

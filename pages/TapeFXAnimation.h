@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/PageGrid.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class PluginProcessor;
@@ -32,6 +34,10 @@ public:
     static constexpr int rightReelIntervalMs = 17;
     static constexpr int transportIntervalMs = 10;
     static constexpr int fadeIntervalMs = 40;
+
+    // The effects page's design size; positions are given on a grid twice as large.
+    static constexpr int designWidth = 784;
+    static constexpr int designHeight = 330;
 
     static constexpr int leftFrameCount = 90;  // left reels and capstan
     static constexpr int rightFrameCount = 60; // right reels
@@ -94,13 +100,13 @@ private:
     static int frameIndex (float position, int count) noexcept;
     static float advance (float position, float step, int count) noexcept;
 
-    juce::Rectangle<float> onPage (int x, int y, int w, int h) const noexcept;
     void followTransport();
     void fade();
     void drawReelPair (juce::Graphics& g, const juce::Array<juce::Image>& set0, const juce::Array<juce::Image>& set1,
                        int frame, juce::Rectangle<float> area, bool formula900) const;
 
     PluginProcessor& processor;
+    const PageGrid grid;
 
     juce::Array<juce::Image> leftSet0, leftSet1, rightSet0, rightSet1, capstan;
     juce::Image headBlock, emptyDeck;
