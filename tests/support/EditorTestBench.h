@@ -173,6 +173,29 @@ private:
     juce::Component& owner;
 };
 
+// A plain left click at a point of a page (page coordinates), delivered to the component
+// the mouse would find there (hit tests and click interception included) as its press and
+// release. Returns that component, or nullptr when the point is outside the page.
+inline juce::Component* clickAt (juce::Component& page, juce::Point<int> at)
+{
+    auto* target = page.getComponentAt (at);
+    if (target == nullptr)
+        return nullptr;
+    const auto local = target->getLocalPoint (&page, at).toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    auto event = [&] (juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (source, local, mods, juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, target,
+                                 target, now, local, now, 1, false);
+    };
+    target->mouseDown (event (juce::ModifierKeys::leftButtonModifier));
+    target->mouseUp (event ({}));
+    return target;
+}
+
 // The host's transport as the processor sees it: a play head that the processor reads at
 // the start of every block. Setting the state runs an empty block, which is enough for the
 // processor to take it in (as the next block of a playing host would).
