@@ -36,7 +36,7 @@ FXGUI::FXGUI (PluginProcessor& p)
     setOpaque (true);
     addAndMakeVisible (animation);
 
-    background = resources::image (ImageId::deckBackground);
+    background = ScaledFrames (resources::image (ImageId::deckBackground));
     for (int i = 0; i < numLitKeys; ++i)
         litImages[static_cast<size_t> (i)] = resources::image (keyLayout[i].image);
 
@@ -110,8 +110,7 @@ void FXGUI::paint (juce::Graphics& g)
 {
     const int width = getWidth();
     const int backgroundBottom = width * backgroundHeight / backgroundWidth;
-    g.drawImage (background, juce::Rectangle<int> (0, 0, width, backgroundBottom).toFloat(),
-                 juce::RectanglePlacement::stretchToFit);
+    background.draw (g, 0, juce::Rectangle<int> (0, 0, width, backgroundBottom).toFloat());
     // The page is opaque: a height beyond the artwork's proportions shows black, not garbage.
     if (backgroundBottom < getHeight())
     {

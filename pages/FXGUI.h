@@ -2,6 +2,7 @@
 
 #include "editor/lookandfeel/ButtonLAF.h"
 #include "pages/PageGrid.h"
+#include "pages/ScaledFrames.h"
 #include "pages/TapeFXAnimation.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,7 +99,7 @@ private:
     juce::ToggleButton preArea;
     juce::ToggleButton syncArea;
 
-    juce::Image background;
+    ScaledFrames background;
     std::array<juce::Image, numLitKeys> litImages;
 
     PluginProcessor& pluginProcessor;

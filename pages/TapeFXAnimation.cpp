@@ -9,9 +9,9 @@ namespace
 {
 using resources::ImageId;
 
-juce::Array<juce::Image> framesOf (ImageId id)
+ScaledFrames framesOf (ImageId id)
 {
-    return resources::cutFrames (resources::image (id), resources::imageResource (id).frames);
+    return ScaledFrames (resources::cutFrames (resources::image (id), resources::imageResource (id).frames));
 }
 } // namespace
 
@@ -19,8 +19,8 @@ TapeFXAnimation::TapeFXAnimation (PluginProcessor& p)
     : processor (p),
       grid (*this, designWidth, designHeight, PageGrid::Precision::singlePrecision)
 {
-    headBlock = resources::image (ImageId::headBlock);
-    emptyDeck = resources::image (ImageId::deckEmpty);
+    headBlock = ScaledFrames (resources::image (ImageId::headBlock));
+    emptyDeck = ScaledFrames (resources::image (ImageId::deckEmpty));
     capstan = framesOf (ImageId::capstan);
     leftSet1 = framesOf (ImageId::reelLeftCopper);
     leftSet0 = framesOf (ImageId::reelLeftBlue);
@@ -85,14 +85,29 @@ void TapeFXAnimation::timerCallback (int timerID)
     switch (timerID)
     {
     case leftReelTimer:
+    {
+        // A tick that leaves the same frame showing, or a deck that the empty deck hides,
+        // repaints nothing.
+        const int shown = leftFrame();
         leftPosition = advance (leftPosition, 0.5f + speed, leftFrameCount);
-        repaint (leftReelArea().getSmallestIntegerContainer());
+        if (deckShows() && leftFrame() != shown)
+            repaint (leftReelArea().getSmallestIntegerContainer());
         break;
+    }
     case rightReelTimer:
+    {
+        const int shown = rightFrame();
         rightPosition = advance (rightPosition, 0.5f + speed, rightFrameCount);
-        repaint (rightReelArea().getSmallestIntegerContainer());
-        repaint (capstanArea().getSmallestIntegerContainer());
+        if (deckShows() && rightFrame() != shown)
+            repaint (rightReelArea().getSmallestIntegerContainer());
+        // The capstan turns with the left reel's position and is brought up to date here.
+        if (deckShows() && leftFrame() != capstanFrameShown)
+        {
+            capstanFrameShown = leftFrame();
+            repaint (capstanArea().getSmallestIntegerContainer());
+        }
         break;
+    }
     case transportTimer: followTransport(); break;
     case fadeTimer: fade(); break;
     default: break;
@@ -204,7 +219,7 @@ void TapeFXAnimation::fade()
     }
 
     // The new set rises under the old one first (hidden by it), then the old one fades out.
-    auto crossFade = [this] (float& incoming, float& outgoing)
+    auto crossFade = [this] (float& incoming, float& outgoing, ScaledFrames& outgoingLeft, ScaledFrames& outgoingRight)
     {
         if (incoming < fullOpacity)
             incoming = stepUp (incoming);
@@ -212,57 +227,58 @@ void TapeFXAnimation::fade()
         {
             outgoing = stepDown (outgoing);
             repaint();
+            if (outgoing <= 0.0f)
+            {
+                // A set that no longer shows needs no scaled frames.
+                outgoingLeft.release();
+                outgoingRight.release();
+            }
         }
     };
     const float formula = slots.get (SettingSlots::formulaSwitchSlot);
     if (formula == 0.0f)
-        crossFade (set0Opacity, set1Opacity);
+        crossFade (set0Opacity, set1Opacity, leftSet1, rightSet1);
     else if (formula == 1.0f)
-        crossFade (set1Opacity, set0Opacity);
+        crossFade (set1Opacity, set0Opacity, leftSet0, rightSet0);
 }
 
 //==============================================================================
-void TapeFXAnimation::drawReelPair (juce::Graphics& g, const juce::Array<juce::Image>& set0,
-                                    const juce::Array<juce::Image>& set1, int frame, juce::Rectangle<float> area,
-                                    bool formula900) const
+void TapeFXAnimation::drawReelPair (juce::Graphics& g, ScaledFrames& set0, ScaledFrames& set1, int frame,
+                                    juce::Rectangle<float> area, bool formula900)
 {
     // The current formula's set is drawn first and the other on top, so a set that is
     // fading out lies over the one that replaces it.
-    auto draw = [&] (const juce::Array<juce::Image>& frames, float opacity)
-    {
-        if (opacity <= 0.0f || frame < 0 || frame >= frames.size())
-            return;
-        g.setOpacity (opacity);
-        g.drawImage (frames.getReference (frame), area, juce::RectanglePlacement::stretchToFit);
-    };
     if (formula900)
     {
-        draw (set1, set1Opacity);
-        draw (set0, set0Opacity);
+        set1.draw (g, frame, area, set1Opacity);
+        set0.draw (g, frame, area, set0Opacity);
     }
     else
     {
-        draw (set0, set0Opacity);
-        draw (set1, set1Opacity);
+        set0.draw (g, frame, area, set0Opacity);
+        set1.draw (g, frame, area, set1Opacity);
     }
 }
 
 void TapeFXAnimation::paint (juce::Graphics& g)
 {
-    const bool formula900 = processor.getSettingValues().get (SettingSlots::formulaSwitchSlot) == 1.0f;
-    const int left = leftFrame();
-
-    drawReelPair (g, leftSet0, leftSet1, left, leftReelArea(), formula900);
-    drawReelPair (g, rightSet0, rightSet1, rightFrame(), rightReelArea(), formula900);
-
-    g.setOpacity (fullOpacity);
-    g.drawImage (headBlock, headBlockArea(), juce::RectanglePlacement::stretchToFit);
-    if (left >= 0 && left < capstan.size())
-        g.drawImage (capstan.getReference (left), capstanArea(), juce::RectanglePlacement::stretchToFit);
-
-    if (emptyDeckOpacity > 0.0f)
+    // Under a fully faded-in empty deck nothing of the turning machine shows.
+    if (deckShows())
     {
-        g.setOpacity (emptyDeckOpacity);
-        g.drawImage (emptyDeck, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        const bool formula900 = processor.getSettingValues().get (SettingSlots::formulaSwitchSlot) == 1.0f;
+        const int left = leftFrame();
+        drawReelPair (g, leftSet0, leftSet1, left, leftReelArea(), formula900);
+        drawReelPair (g, rightSet0, rightSet1, rightFrame(), rightReelArea(), formula900);
+        headBlock.draw (g, 0, headBlockArea());
+        capstan.draw (g, left, capstanArea());
     }
+    emptyDeck.draw (g, 0, getLocalBounds().toFloat(), emptyDeckOpacity);
+}
+
+size_t TapeFXAnimation::scaledCopyBytes() const noexcept
+{
+    size_t bytes = 0;
+    for (const auto* frames : { &leftSet0, &leftSet1, &rightSet0, &rightSet1, &capstan, &headBlock, &emptyDeck })
+        bytes += frames->copiedBytes();
+    return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/PageGrid.h"
+#include "pages/ScaledFrames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -89,12 +90,18 @@ public:
     float getReelSetOpacity (int set) const noexcept { return set == 0 ? set0Opacity : set1Opacity; }
 
     // The frame lists: left and right reels of set 0 ("456") and set 1 ("900"), and the capstan.
-    const juce::Array<juce::Image>& leftReelFrames (int set) const noexcept { return set == 0 ? leftSet0 : leftSet1; }
+    const juce::Array<juce::Image>& leftReelFrames (int set) const noexcept
+    {
+        return (set == 0 ? leftSet0 : leftSet1).getFrames();
+    }
     const juce::Array<juce::Image>& rightReelFrames (int set) const noexcept
     {
-        return set == 0 ? rightSet0 : rightSet1;
+        return (set == 0 ? rightSet0 : rightSet1).getFrames();
     }
-    const juce::Array<juce::Image>& capstanFrames() const noexcept { return capstan; }
+    const juce::Array<juce::Image>& capstanFrames() const noexcept { return capstan.getFrames(); }
+
+    // The pixel memory of the frames scaled for the present size so far.
+    size_t scaledCopyBytes() const noexcept;
 
 private:
     static int frameIndex (float position, int count) noexcept;
@@ -102,17 +109,20 @@ private:
 
     void followTransport();
     void fade();
-    void drawReelPair (juce::Graphics& g, const juce::Array<juce::Image>& set0, const juce::Array<juce::Image>& set1,
-                       int frame, juce::Rectangle<float> area, bool formula900) const;
+    void drawReelPair (juce::Graphics& g, ScaledFrames& set0, ScaledFrames& set1, int frame,
+                       juce::Rectangle<float> area, bool formula900);
+    // The reels, head block and capstan show unless the empty deck covers them fully.
+    bool deckShows() const noexcept { return emptyDeckOpacity < fullOpacity; }
 
     PluginProcessor& processor;
     const PageGrid grid;
 
-    juce::Array<juce::Image> leftSet0, leftSet1, rightSet0, rightSet1, capstan;
-    juce::Image headBlock, emptyDeck;
+    ScaledFrames leftSet0, leftSet1, rightSet0, rightSet1, capstan;
+    ScaledFrames headBlock, emptyDeck;
 
     float leftPosition = 0.0f;
     float rightPosition = 0.0f;
+    int capstanFrameShown = -1; // the capstan frame its last repaint asked for
 
     bool lastPlaying = false;
     bool lastBypassed = false;

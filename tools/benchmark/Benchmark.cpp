@@ -5,9 +5,11 @@
 //   r573_benchmark [--quick] [--seconds S] [--filter TEXT]
 //   r573_benchmark --presets [COUNT ...]   (preset-folder start-up instead)
 //   r573_benchmark --artwork [--threads N] (decoding the editor's images instead)
+//   r573_benchmark --effects-page [--seconds S] (the effects page's CPU with the reels turning)
 
 #include "processor/PluginProcessor.h"
 #include "tools/benchmark/ArtworkBenchmark.h"
+#include "tools/benchmark/EffectsPageBenchmark.h"
 #include "tools/benchmark/PresetStartupBenchmark.h"
 
 #include <juce_events/juce_events.h>
@@ -130,6 +132,13 @@ int main (int argc, char** argv)
                               .getNonexistentChildFile ("r573-benchmark-", "", false);
     tempRoot.createDirectory();
     setenv ("R573_DOCUMENTS_DIR", tempRoot.getFullPathName().toRawUTF8(), 1);
+
+    if (argc > 1 && juce::String (argv[1]) == "--effects-page")
+    {
+        const int status = runEffectsPageBenchmark (juce::StringArray (argv + 2, argc - 2));
+        tempRoot.deleteRecursively();
+        return status;
+    }
 
     bool quick = false;
     double seconds = 10.0;

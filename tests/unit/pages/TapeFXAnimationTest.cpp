@@ -362,6 +362,48 @@ TEST (TapeFXAnimation, EachReelTimerRepaintsOnlyWhatItMoves)
     }
 }
 
+TEST (TapeFXAnimation, ReelTicksRepaintOnlyWhenTheShownFrameChangesAndTheDeckShows)
+{
+    Rig rig;
+    rig.play (true);
+    rig.ticksToSettle();
+    rig.play (false);
+    rig.ticksToSettle(); // at rest at 0.432: a tick moves a reel by less than a frame
+    auto& repaints = testsupport::RepaintCounter::installOn (*rig.animation);
+
+    for (int timer : { Anim::leftReelTimer, Anim::rightReelTimer })
+    {
+        SCOPED_TRACE (timer);
+        auto frame = [&] { return timer == 0 ? rig.animation->leftFrame() : rig.animation->rightFrame(); };
+        int changes = 0, unchanged = 0;
+        for (int n = 0; n < 40; ++n)
+        {
+            const int before = frame();
+            repaints.reset();
+            fireTimer (*rig.animation, timer);
+            const auto reel = timer == 0 ? rig.animation->leftReelArea() : rig.animation->rightReelArea();
+            const bool repainted = repaints.areas.intersects (reel.getSmallestIntegerContainer());
+            EXPECT_EQ (repainted, frame() != before) << n;
+            (frame() != before ? changes : unchanged) += 1;
+        }
+        EXPECT_GT (changes, 0);
+        EXPECT_GT (unchanged, 0);
+    }
+
+    // The tape switched through: once the empty deck covers the machine, turning it shows
+    // nothing and repaints nothing.
+    rig.tape (1.0f);
+    for (int n = 0; n < 5; ++n)
+        fireTimer (*rig.animation, Anim::fadeTimer);
+    repaints.reset();
+    for (int n = 0; n < 40; ++n)
+    {
+        fireTimer (*rig.animation, Anim::leftReelTimer);
+        fireTimer (*rig.animation, Anim::rightReelTimer);
+    }
+    EXPECT_EQ (repaints.count, 0);
+}
+
 TEST (TapeFXAnimation, RapidStartsAndStopsKeepEveryFrameInRange)
 {
     // Automation flipping Bypass or the transport together with IPS SW on every 10 ms tick:
