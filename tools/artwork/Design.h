@@ -22,9 +22,10 @@
 //   the page prints: smoked and dim when off, glowing green when on.
 // - Colour-blind strips (button styles 2 and 3, the delay-speed selector) use blue for off
 //   and orange for on, with the same brightness difference, instead of red and green.
-// - The deck is seen from above at an angle: two reels turning clockwise, the head block
-//   with its cover and the capstan with its pinch roller. The "456" set is a blue plastic
-//   reel and a spoked metal reel, the "900" set a copper reel and a slotted metal reel.
+// - The deck is seen from above at an angle: two reels turning counter-clockwise (the tape
+//   runs left to right below them), the head block with its cover and the capstan with its
+//   pinch roller. The "456" set is a blue plastic reel and a spoked metal reel, the "900"
+//   set a copper reel and a slotted metal reel.
 // - Lamps (LEDs, transport keys, the overload lamp) are round or pill-shaped with a hot
 //   centre and a soft halo when lit, and a dark glass look when unlit.
 //

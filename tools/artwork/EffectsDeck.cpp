@@ -24,6 +24,10 @@ const juce::Rectangle<float> capstanArea { 709.0f, 387.0f, 150.0f, 201.0f };
 constexpr float tapeY = 488.0f;    // the tape's centre line across the heads, page coordinates
 constexpr float stripTop = 505.0f; // the button strip starts here
 constexpr float leftPackRadius = 262.0f;
+
+// The two raised panels of the button strip, under the deck plate, with room for their shadow.
+const juce::Rectangle<float> keyPanels[] = { { 198.0f, stripTop + 4.0f, 338.0f, 100.0f },
+                                             { 1016.0f, stripTop + 4.0f, 332.0f, 100.0f } };
 constexpr float rightPackRadius = 150.0f;
 
 struct Key
@@ -291,11 +295,13 @@ void drawReel (juce::Graphics& g, juce::Rectangle<float> frame, ReelKind kind, f
 
 void paintReelStrip (juce::Image& image, int frames, ReelKind kind, float packRadius)
 {
-    // Every reel repeats after a third of a turn, so the strip loops without a jump.
+    // Every reel repeats after a third of a turn, so the strip loops without a jump. The
+    // tape runs left to right from the bottom of the supply pack to the bottom of the take-up
+    // pack, so both reels turn counter-clockwise (a negative angle on the screen) in play.
     forEachFrame (image, frames,
                   [&] (juce::Graphics& g, int frame, juce::Rectangle<float> area)
                   {
-                      const float angle = juce::MathConstants<float>::twoPi / 3.0f * static_cast<float> (frame) /
+                      const float angle = -juce::MathConstants<float>::twoPi / 3.0f * static_cast<float> (frame) /
                                           static_cast<float> (frames);
                       drawReel (g, area, kind, packRadius, angle);
                   });
@@ -388,13 +394,16 @@ void drawHeadBlock (juce::Graphics& g, juce::Point<float> origin, bool withTape)
     g.fillRoundedRectangle (coverTop, 10.0f);
     g.setColour (juce::Colours::white.withAlpha (0.14f));
     g.drawRoundedRectangle (coverTop.reduced (1.0f), 9.0f, 1.0f);
-    const auto plateArea = coverTop.reduced (32.0f, 15.0f);
+    // The cover names its three heads (the deck's own nameplate sits between the reels).
+    const auto legendRow = coverTop.reduced (10.0f, 17.0f);
     g.setColour (juce::Colour (0xff17181a));
-    g.fillRoundedRectangle (plateArea, 5.0f);
-    drawText (g, "R573", plateArea.withTrimmedRight (plateArea.getWidth() * 0.42f), juce::Justification::centred, 15.0f,
-              colours::amber, 0.05f);
-    drawText (g, "KSV", plateArea.withTrimmedLeft (plateArea.getWidth() * 0.58f), juce::Justification::centred, 10.0f,
-              colours::lettering, 0.2f);
+    g.fillRoundedRectangle (legendRow, 5.0f);
+    const char* heads[] = { "ERASE", "REC", "PLAY" };
+    const float third = legendRow.getWidth() / 3.0f;
+    for (int i = 0; i < 3; ++i)
+        drawText (g, heads[i], legendRow.withX (legendRow.getX() + third * static_cast<float> (i)).withWidth (third),
+                  juce::Justification::centred, 10.0f,
+                  i == 1 ? colours::ledRed.withAlpha (0.85f) : colours::letteringDim, 0.08f, 0.9f);
 
     // Along the tape, left to right: guide, erase, record and play heads; the capstan and
     // its pinch roller (their own image) in the middle; an idler and a guide at the right.
@@ -412,12 +421,13 @@ void drawHeadBlock (juce::Graphics& g, juce::Point<float> origin, bool withTape)
         drawTapeRibbon (g, 0.0f, headBlockArea.getWidth(), tapeCentre);
 }
 
-void drawCapstan (juce::Graphics& g, float angle)
+void drawCapstan (juce::Graphics& g, float angle, bool withTape = true)
 {
     const float tapeCentre = tapeY - capstanArea.getY();
     const float cx = capstanArea.getWidth() * 0.5f;
 
-    // Pinch roller behind the tape: black rubber with a turning hub.
+    // Pinch roller behind the tape: black rubber with a turning hub. Its front meets the tape
+    // and turns against the capstan, whose back drives the tape to the right.
     const juce::Point<float> rollerTop (cx, 50.0f);
     const float rollerR = 36.0f;
     g.setColour (juce::Colours::black.withAlpha (0.45f));
@@ -426,7 +436,7 @@ void drawCapstan (juce::Graphics& g, float angle)
     drawCylinder (g, rollerTop, rollerR, 46.0f, tilt, juce::Colour (0xff45464a), juce::Colour (0xff0c0c0d),
                   juce::Colour (0xff1d1e20));
     const auto squash = juce::AffineTransform::scale (1.0f, tilt).translated (rollerTop);
-    const auto turn = juce::AffineTransform::rotation (angle).followedBy (squash);
+    const auto turn = juce::AffineTransform::rotation (-angle).followedBy (squash);
     g.setColour (colours::silverDark);
     g.fillPath (circle (18.0f), squash);
     g.setColour (colours::silver);
@@ -440,7 +450,8 @@ void drawCapstan (juce::Graphics& g, float angle)
         g.fillPath (circle (2.6f, { std::sin (a + 1.047f) * 28.0f, -std::cos (a + 1.047f) * 28.0f }), turn);
     }
 
-    drawTapeRibbon (g, 0.0f, capstanArea.getWidth(), tapeCentre);
+    if (withTape)
+        drawTapeRibbon (g, 0.0f, capstanArea.getWidth(), tapeCentre);
 
     // The capstan in front of the tape: its flywheel housing with a turning mark, the shaft.
     const juce::Point<float> housingTop (cx, tapeCentre + 40.0f);
@@ -572,8 +583,7 @@ void drawDeckPlate (juce::Graphics& g, juce::Rectangle<float> area, bool withTap
     }
 
     // The button strip: two raised panels under the deck plate.
-    for (const auto& panel : { juce::Rectangle<float> (198.0f, stripTop + 4.0f, 338.0f, 100.0f),
-                               juce::Rectangle<float> (1016.0f, stripTop + 4.0f, 332.0f, 100.0f) })
+    for (const auto& panel : keyPanels)
     {
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.fillRoundedRectangle (panel.translated (0.0f, 3.0f), 10.0f);
@@ -596,12 +606,18 @@ void paintBackground (juce::Image& image)
 
 void paintEmptyDeck (juce::Image& image)
 {
-    // Drawn over the turning reels while the tape is through: the deck without tape or reels.
-    // Below the deck plate it is transparent, so the button strip stays visible.
+    // Drawn over the turning machine while the tape is through: the deck without tape or
+    // reels, the head block and the capstan standing bare. It covers the whole page but the
+    // two key panels, where it is transparent so the page's lit keys show through; so the
+    // machine under it can be left undrawn while it is fully faded in.
     juce::Graphics g (image);
-    g.reduceClipRegion (0, 0, image.getWidth(), static_cast<int> (stripTop));
+    for (const auto& panel : keyPanels)
+        g.excludeClipRegion (panel.getSmallestIntegerContainer());
     drawDeckPlate (g, image.getBounds().toFloat(), false, false);
     drawHeadBlock (g, headBlockArea.getPosition(), false);
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation (capstanArea.getPosition()));
+    drawCapstan (g, 0.0f, false);
 }
 
 void paintLitKey (juce::Image& image, int index)

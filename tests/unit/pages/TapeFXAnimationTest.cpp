@@ -464,6 +464,31 @@ TEST (TapeFXAnimation, RapidStartsAndStopsKeepEveryFrameInRange)
     }
 }
 
+TEST (TapeFXAnimation, EmptyDeckCoversTheMachineAndLeavesTheKeysClear)
+{
+    // The machine is left undrawn under a fully faded-in empty deck: the deck must be opaque
+    // wherever a reel, the head block or the capstan is drawn, and clear over the lit keys
+    // that the page draws below it.
+    const auto deck = resources::image (resources::ImageId::deckEmpty);
+    ASSERT_EQ (deck.getWidth(), 1568);
+    auto opaque = [&] (juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (deck.getPixelAt (x, y).getAlpha() != 255)
+                    return false;
+        return true;
+    };
+    for (const auto& machine : { juce::Rectangle<int> (97, 110, 604, 342), juce::Rectangle<int> (868, 110, 605, 342),
+                                 juce::Rectangle<int> (709, 387, 150, 201), juce::Rectangle<int> (644, 319, 281, 265) })
+        EXPECT_TRUE (opaque (machine)) << machine.toString();
+    for (const auto& key : { juce::Rectangle<int> (211, 521, 136, 75), juce::Rectangle<int> (339, 520, 99, 42),
+                             juce::Rectangle<int> (1132, 521, 91, 41), juce::Rectangle<int> (431, 559, 87, 37),
+                             juce::Rectangle<int> (1227, 559, 109, 37), juce::Rectangle<int> (1029, 559, 109, 37),
+                             juce::Rectangle<int> (1135, 559, 94, 37), juce::Rectangle<int> (434, 522, 90, 42) })
+        EXPECT_TRUE (testsupport::isBlank (deck.getClippedImage (key))) << key.toString();
+}
+
 TEST (TapeFXAnimation, EmptyDeckFadesInAndOutOver200ms)
 {
     Rig rig;
