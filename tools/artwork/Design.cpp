@@ -450,9 +450,10 @@ juce::Rectangle<float> shelfSwitchWindow()
 
 juce::Rectangle<float> effectSwitchWindow()
 {
-    // Three quarters of the frame: stretched over the delay speeds' 228-unit rows, the
-    // window still ends before the bar's walnut cheek.
-    return { 4.0f, 4.0f, 140.0f, 27.0f };
+    // The left 60 % of the frame, where the Lo-fi switch takes clicks (its hit area), so the
+    // whole window answers a click. Stretched over the delay speeds' 228-unit rows it ends
+    // at 1482 on the bar's grid, inside the veil the bar lays over its groups (to 1490).
+    return { 4.0f, 4.0f, 116.0f, 27.0f };
 }
 
 juce::Rectangle<float> legendTextArea (juce::Rectangle<float> window)

@@ -1,7 +1,7 @@
 // The tape-effects bar's background: the LO-FI, MODULATION and TAPE DELAY groups with
 // their labels, over the walnut rail. Positions are the bar's layout on its 1568 x 354
-// grid; the dark veil the bar lays over itself covers x 78..1490 and y 0..311, so the
-// wood stays outside it.
+// grid; the dark veil the bar lays over itself covers x 78..1490 and y 0..311: the three
+// groups and every control's artwork lie inside it, the wood outside.
 
 #include "tools/artwork/Families.h"
 
@@ -17,7 +17,7 @@ void labelInEffectWindow (juce::Graphics& g, const juce::String& name, juce::Rec
     const auto window = mapFromFrame (effectSwitchWindow(), 200.0f, 35.0f, plate);
     auto text = legendTextArea (window);
     text = text.withRight (juce::jmin (text.getRight(), plate.getX() + plate.getWidth() * hitFraction));
-    drawText (g, name, text, juce::Justification::centred, 11.5f, colours::lettering, 0.02f, 0.9f);
+    drawText (g, name, text, juce::Justification::centred, 10.5f, colours::lettering, 0.02f, 0.86f);
 }
 
 void paintBackground (juce::Image& image)
@@ -34,7 +34,7 @@ void paintBackground (juce::Image& image)
 
     drawGroupFrame (g, { 100.0f, 22.0f, 186.0f, 276.0f }, "LO-FI");
     drawGroupFrame (g, { 292.0f, 22.0f, 432.0f, 276.0f }, "MODULATION");
-    drawGroupFrame (g, { 822.0f, 22.0f, 690.0f, 276.0f }, "TAPE DELAY");
+    drawGroupFrame (g, { 822.0f, 22.0f, 666.0f, 276.0f }, "TAPE DELAY");
 
     // LO-FI
     labelInEffectWindow (g, "Lo-fi SW", { 138.0f, 48.0f, 200.0f, 35.0f }, 0.6f);
@@ -67,8 +67,9 @@ void paintBackground (juce::Image& image)
         const auto row =
             ips.withHeight (ips.getHeight() / 3.0f).translated (0.0f, ips.getHeight() / 3.0f * static_cast<float> (i));
         const auto window = mapFromFrame (effectSwitchWindow(), 200.0f, 35.0f, row);
-        drawText (g, speeds[i], legendTextArea (window).withWidth (70.0f), juce::Justification::centredLeft, 11.5f,
-                  colours::lettering);
+        // Each label stays within the selector's clickable left 35 %.
+        const auto text = legendTextArea (window).withRight (ips.getX() + ips.getWidth() * 0.35f);
+        drawText (g, speeds[i], text, juce::Justification::centredLeft, 10.5f, colours::lettering, 0.0f, 0.9f);
     }
     drawControlName (g, "DLY Ips", { 1405.0f, 274.0f }, 10.0f);
 }
