@@ -184,10 +184,12 @@ void PluginProcessor::beginBlock (int numSamples)
     tapeDelay1->advanceBlend (numSamples);
     tapeDelay2->advanceBlend (numSamples);
 
-    hostIsPlaying = false;
+    // One store per block: a reader on another thread never sees a passing false.
+    bool playing = false;
     if (auto* host = getPlayHead())
         if (const auto position = host->getPosition())
-            hostIsPlaying = position->getIsPlaying();
+            playing = position->getIsPlaying();
+    hostIsPlaying.store (playing, std::memory_order_relaxed);
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)

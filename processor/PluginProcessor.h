@@ -188,7 +188,7 @@ public:
     StereoFilter& getOutputShelf() noexcept { return outputShelf; }
     StereoFilter& getBiasLowFilter (int index) noexcept { return biasLowFilters[index == 1 ? 1u : 0u]; }
     StereoFilter& getBiasHighFilter (int index) noexcept { return biasHighFilters[index == 1 ? 1u : 0u]; }
-    bool isHostPlaying() const noexcept { return hostIsPlaying; }
+    bool isHostPlaying() const noexcept { return hostIsPlaying.load (std::memory_order_relaxed); }
     float getAudioDimming() const noexcept { return audioDimming.load(); }
     juce::ThreadPool& getPool() noexcept { return pool; }
     const PresetFolder& getPresetFolder() const noexcept { return presetFolder; }
@@ -494,7 +494,8 @@ private:
     std::atomic<bool> dimTransitionRequested { false };
     // Hiss Dim changed and its option job not yet queued; message thread queues it.
     std::atomic<bool> hissDimOptionPending { false };
-    bool hostIsPlaying = false;
+    // Written once per block by the audio thread; the editor's meters and pages poll it.
+    std::atomic<bool> hostIsPlaying { false };
     std::unique_ptr<GainRamp> speedGainIn, speedGainOut;
 
     // Written on the message thread, read by parameter changes on any thread.

@@ -52,7 +52,9 @@ void PluginProcessor::processHiss (juce::AudioBuffer<double>& block) noexcept
 
     // With Hiss Dim on the hiss follows the host's transport.
     const double effective = static_cast<double> (settingValues.get (196));
-    const double level = globalHissDim.load() == 0.0f ? effective : effective * (hostIsPlaying ? 1.0 : 0.0);
+    const double level = globalHissDim.load() == 0.0f
+                             ? effective
+                             : effective * (hostIsPlaying.load (std::memory_order_relaxed) ? 1.0 : 0.0);
     hiss.setLevel (level);
     hiss.process (block);
 }
