@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <new>
 
+// AddressSanitizer and ThreadSanitizer bring allocators of their own, which must see every
+// allocation and free: the counting replacements below are left out of those builds.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define R573_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define R573_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define R573_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define R573_SANITIZER_ALLOCATOR 1
 #endif
 
 namespace testsupport
@@ -41,7 +43,7 @@ void noteAllocation() noexcept
 
 bool AllocationCounter::isActive() noexcept
 {
-#if R573_ASAN
+#if R573_SANITIZER_ALLOCATOR
     return false;
 #else
     return true;
@@ -49,7 +51,7 @@ bool AllocationCounter::isActive() noexcept
 }
 } // namespace testsupport
 
-#if !R573_ASAN
+#if !R573_SANITIZER_ALLOCATOR
 // Replacement allocation functions: every path to the heap through new, new[]
 // and the C allocator is counted.
 extern "C" void* __libc_malloc (std::size_t);
