@@ -26,6 +26,29 @@ void paintBackground (juce::Image& image)
     const auto area = image.getBounds().toFloat();
     fillPanel (g, area, 354);
     const float railTop = 311.0f;
+
+    // Shaded channels between the panel and the wood cheeks, reaching exactly to the veil's
+    // side edges (5 % of the width in from each side): the panel there is darkened as the
+    // veil darkens it, so the veil ends without a step, where a lit strip of panel would
+    // stand out as a pale stripe along each cheek while the tape is through. Darker still
+    // under the wood, as if the cheeks cast a shadow.
+    const float veilLeft = 0.05f * area.getWidth();
+    const float veilRight = 0.95f * area.getWidth();
+    const float veilOpacity = 0.4f; // the bar's veil with the tape through
+    const auto channel = [&g, railTop, veilOpacity] (float woodSide, float panelSide)
+    {
+        const auto strip = juce::Rectangle<float>::leftTopRightBottom (juce::jmin (woodSide, panelSide), 0.0f,
+                                                                       juce::jmax (woodSide, panelSide), railTop);
+        g.setColour (juce::Colours::black.withAlpha (veilOpacity));
+        g.fillRect (strip);
+        juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.7f), woodSide, 0.0f,
+                                     juce::Colours::transparentBlack, woodSide + 0.6f * (panelSide - woodSide), 0.0f,
+                                     false);
+        g.setGradientFill (shadow);
+        g.fillRect (strip);
+    };
+    channel (50.0f, veilLeft);
+    channel (area.getWidth() - 50.0f, veilRight);
     fillWood (g, { 0.0f, 0.0f, 50.0f, railTop }, false, 21);
     fillWood (g, { area.getWidth() - 50.0f, 0.0f, 50.0f, railTop }, false, 22);
     fillWood (g, { 0.0f, railTop, area.getWidth(), area.getHeight() - railTop }, true, 23);

@@ -349,6 +349,38 @@ TEST (BarGUI, VeilDarkensTheGroupsAndLeavesTheRail)
     EXPECT_TRUE (testsupport::samePixels (veiled.getClippedImage (cheek), clear.getClippedImage (cheek)));
 }
 
+TEST (BarGUI, VeilEndsWithoutAPaleStripeBesideTheWood)
+{
+    // The veil stops short of the wood cheeks; whatever shows between its side edges and the
+    // wood must look the same veiled or not, or a pale stripe stands beside each cheek
+    // while the tape is through.
+    for (int width : { 784, 1568 })
+    {
+        SCOPED_TRACE (width);
+        Rig rig (width);
+        rig.set (ids::tapeMode, 1.0f);
+        for (int n = 0; n < 8; ++n)
+            rig.veil();
+        const auto veiled = testsupport::paintComponent (*rig.bar);
+        const auto area = rig.bar->veilArea().getSmallestIntegerContainer();
+        const int band = width / 392; // 2 pixels at 784 wide
+        const int top = area.getHeight() / 10, height = area.getHeight() * 8 / 10;
+        struct Edge
+        {
+            const char* name;
+            juce::Rectangle<int> outside, inside;
+        };
+        const Edge edges[] = {
+            { "left", { area.getX() - 1 - band, top, band, height }, { area.getX() + 1, top, band, height } },
+            { "right", { area.getRight() + 1, top, band, height }, { area.getRight() - 1 - band, top, band, height } },
+        };
+        for (const auto& e : edges)
+            EXPECT_NEAR (testsupport::brightness (veiled, e.outside), testsupport::brightness (veiled, e.inside),
+                         0.015f)
+                << e.name;
+    }
+}
+
 TEST (BarGUI, OpensWithTheVeilWhereTapeSwitchStands)
 {
     for (float tape : { 0.0f, 1.0f })
