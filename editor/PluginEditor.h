@@ -1,20 +1,177 @@
 #pragma once
 
+#include "editor/PluginGUI.h"
+#include "editor/PresetManagerGui.h"
+#include "editor/WindowSizeLimits.h"
+#include "editor/controls/MSlider.h"
+#include "editor/lookandfeel/ButtonLAF.h"
+#include "editor/lookandfeel/SliderLAF.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <optional>
 
 class PluginProcessor;
 
-// The editor window. Until the pages exist it shows the product name on a plain background.
-class PluginEditor : public juce::AudioProcessorEditor
+// The plug-in's editor window: the content with the pages (PluginGUI) over the whole window
+// and, in its header, the top bar: settings, Bypass, Polarity Flip, the Stage Focus switch,
+// Center SW, the preset bar, the A/B switch and copy button, and a small button in the
+// bottom-right corner that keeps the window's width in the state.
+//
+// Sizing: the window is 784 units wide in design, its design height follows the two expand
+// toggles (787, 630, 457, 300) and it keeps that aspect ratio at any size, from its design
+// size up to nine tenths of the display (WindowSizeLimits). It opens at the width the state
+// holds, within those limits. An expand click fades the window to black, resizes it and lays
+// the pages out again behind the black, and fades back.
+//
+// Every layout value is given on the 2x design grid (1568 units by twice the design height).
+// The editor re-applies its own settings of the state after a preset load, follows the
+// colour-blind option of all instances within one timer tick, and writes the window width
+// and expand states into the state's "EXTRA" entries. Message thread only.
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public juce::Button::Listener,
+                     public juce::Slider::Listener,
+                     public juce::MultiTimer
 {
 public:
-    explicit PluginEditor (PluginProcessor& p);
-    ~PluginEditor() override = default;
+    // Timer 0 (about window visibility) every 100 ms, timer 8 (preset loads and the
+    // colour-blind option) every 50 ms; timer 18 runs for about 3 s after a resize.
+    static constexpr int visibilityTimer = 0;
+    static constexpr int visibilityIntervalMs = 100;
+    static constexpr int followTimer = 8;
+    static constexpr int followIntervalMs = 50;
+    static constexpr int repaintRampTimer = 18;
+    static constexpr int repaintRampStartMs = 100;
+    static constexpr int repaintRampLastMs = 125;
 
+    static constexpr int designWidth = WindowSizeLimits::designWidth;
+
+    explicit PluginEditor (PluginProcessor& processor);
+    ~PluginEditor() override;
+
+    //==============================================================================
+    // Sizing.
+    // Sets the expand toggles and the design height from the state and the window's size
+    // from the stored width, held within the limits of the present display.
+    void restoreWindowSize();
+    // restoreWindowSize, resizability, limits and the fixed aspect ratio; lays the window out.
+    void applyWindowSize();
+    // Writes the current width into the state ("qx_r573_wwidth") and marks the state changed.
+    void storeWindowWidth();
+    // The transition overlay's callback after an expand click: the new design height, the
+    // width into the state and the Default preset, the window at its new size.
+    void applyExpandedSize();
+
+    // The limits for a design height on the primary display, or the design size alone when
+    // there is none.
+    static WindowSizeLimits limitsForDesignHeight (int designHeight);
+
+    // Re-applies the editor's own settings of the state: called after a preset load and an
+    // A/B switch.
+    void restoreSettings();
+
+    // Shows or hides the content and the top bar together (the about window covers them).
+    void setControlsVisible (bool visible);
+
+    // Grid placement of a top-bar button, its artwork fitted to it.
+    void placeButton (double x, double y, double w, double h, juce::Button& button, LAFs::ButtonLAF& look);
+    void attachButton (juce::Button& button, juce::LookAndFeel& look, bool clickNow);
+    void attachSlider (juce::Slider& slider, juce::LookAndFeel& look);
+
+    // A grid value in pixels at the window's present size.
+    int gridX (double x) const noexcept;
+    int gridY (double y) const noexcept;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    // The host parameter of the control with this component's name (or of the nearest
+    // enclosing control that has one), or -1.
+    int getControlParameterIndex (juce::Component& component) override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider*) override {}
+    void timerCallback (int timerID) override;
+
+    //==============================================================================
+    PluginGUI& getContent() noexcept { return content; }
+    PresetManagerGui& getPresetBar() noexcept { return presetBar; }
+    juce::ToggleButton& getSettingsButton() noexcept { return settingsButton; }
+    juce::ToggleButton& getBypassButton() noexcept { return bypassButton; }
+    juce::ToggleButton& getPolarityButton() noexcept { return polarityButton; }
+    juce::ToggleButton& getHissDimButton() noexcept { return hissDimButton; }
+    MSlider& getStageFocusSlider() noexcept { return stageFocusSlider; }
+    juce::ToggleButton& getCenterButton() noexcept { return centerButton; }
+    juce::ToggleButton& getAbSwitchButton() noexcept { return abSwitchButton; }
+    juce::ToggleButton& getAbCopyButton() noexcept { return abCopyButton; }
+    juce::ToggleButton& getCornerButton() noexcept { return cornerButton; }
+    LAFs::ButtonLAF& getAbCopyLAF() noexcept { return abCopyLAF; }
+    LAFs::SliderLAF& getStageFocusLAF() noexcept { return stageFocusLAF; }
+
+    // The eight look-and-feels that have colour-blind artwork, in the order the editor
+    // updates them (nullptr where a page lacks the control).
+    static constexpr int numColourBlindLooks = 8;
+    juce::LookAndFeel* getColourBlindLook (int index) const noexcept;
+
+    // The about window: shown while requested (its own click handling clears the request);
+    // the next tick of any timer applies a change.
+    int aboutShowRequest = 0;
+    int getAboutShownState() const noexcept { return aboutShownState; }
 
 private:
+    void findColourBlindLooks();
+    void followColourBlindMode();
+    void applyAboutVisibility();
+    void startExpandTransition (juce::Button& toggle);
+    void stepRepaintRamp();
+    bool hasStereoInput() const;
+
     PluginProcessor& processorRef;
+
+    LAFs::ButtonLAF settingsLAF { 21, false, true };
+    juce::ToggleButton settingsButton;
+
+    PluginGUI content;
+
+    LAFs::ButtonLAF bypassLAF { 5, false, false };
+    juce::ToggleButton bypassButton;
+    LAFs::ButtonLAF polarityLAF { 6, false, false };
+    juce::ToggleButton polarityButton;
+    // Never given a size, so never seen: the settings menu flips it.
+    LAFs::ButtonLAF hissDimLAF { 0, false, false };
+    juce::ToggleButton hissDimButton;
+    LAFs::SliderLAF stageFocusLAF { 28, LAFs::SliderLAF::steppingSwitch };
+    MSlider stageFocusSlider;
+    LAFs::ButtonLAF centerLAF { 52, false, false };
+    juce::ToggleButton centerButton;
+
+    PresetManagerGui presetBar;
+
+    LAFs::ButtonLAF abSwitchLAF { 19, false, false };
+    juce::ToggleButton abSwitchButton;
+    LAFs::ButtonLAF abCopyLAF { 20, false, true };
+    juce::ToggleButton abCopyButton;
+    LAFs::ButtonLAF cornerLAF { 29, false, true };
+    juce::ToggleButton cornerButton;
+
+    // The applied about-window request: -1 until the first tick applies the controls'
+    // visibility.
+    int aboutShownState = -1;
+
+    // The colour-blind artwork's look-and-feels, found once among the pages' controls.
+    std::array<juce::LookAndFeel*, numColourBlindLooks> colourBlindLooks {};
+    std::array<juce::Component::SafePointer<juce::Component>, numColourBlindLooks> colourBlindControls;
+
+    // The window's size when the repaint ramp last looked.
+    juce::Rectangle<int> rampBounds;
+
+    // Created after every control, so destroyed first.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> polarityAttachment, bypassAttachment,
+        hissDimAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> stageFocusAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> centerAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

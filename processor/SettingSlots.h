@@ -19,6 +19,9 @@ public:
     static constexpr int tapeModeSlot = 228;
     static constexpr int tapeFormulaSlot = 229;
     static constexpr int tapeSpeedSlot = 230;
+    // The editor's design height (787, 630, 457 or 300), written by the editor window and
+    // read by its content and pages.
+    static constexpr int designHeightSlot = 231;
 
     // Slots of the host parameters that the editor's pages read in their timers.
     static constexpr int bypassSlot = 101;

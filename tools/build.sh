@@ -15,7 +15,7 @@ fi
     juce-modules-source \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev \
-    libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev \
+    libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libxtst-dev \
     xvfb xauth \
     fonts-inter fonts-dejavu-core
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+// The editor window's size rules. The design width is always 784 units and the design height
+// follows the pages shown (787, 630, 457 or 300); the window keeps that aspect ratio, is
+// never smaller than its design size and, on a display, never larger than nine tenths of
+// the display's user area. Where the display leaves less room than the design size (a
+// 768-pixel screen) the design size still stands as the largest size, so the minimum never
+// exceeds the maximum; without a display the window keeps its design size.
+struct WindowSizeLimits
+{
+    static constexpr int designWidth = 784;
+    static constexpr double displayShare = 0.9;
+
+    int minWidth = designWidth, minHeight = 0;
+    int maxWidth = designWidth, maxHeight = 0;
+    // The widest window whose height, at the fixed aspect ratio, stays within maxHeight.
+    int widestWidth = designWidth;
+    int designHeight = 0;
+
+    // The limits for a design height on a display with this user area (nothing: no display).
+    static WindowSizeLimits forDisplay (std::optional<juce::Rectangle<int>> userArea, int designHeight);
+
+    // The width a window opens at for a stored width: the design width for a value that is
+    // not above 0 (absent, text, negative, NaN), else the value truncated and held within
+    // the limits, however large it is.
+    int widthFor (double storedWidth) const noexcept;
+
+    // trunc (width / 784 x design height).
+    static int heightFor (int width, int designHeight) noexcept;
+
+    double aspectRatio() const noexcept
+    {
+        return designHeight > 0 ? static_cast<double> (designWidth) / designHeight : 0.0;
+    }
+};

@@ -1,0 +1,361 @@
+#include "editor/PluginEditor.h"
+#include "processor/Identifiers.h"
+#include "processor/ModuleGlobals.h"
+#include "tests/support/EditorTestBench.h"
+#include "tests/support/PresetTestFolder.h"
+#include "tests/unit/editor/EditorTestRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+// The Default preset's document, as the next instance reads it.
+std::unique_ptr<juce::XmlElement> defaultPreset (testsupport::EditorRig& rig)
+{
+    return testsupport::readPreset (rig.documents.presets().getChildFile ("Default.R573Preset"));
+}
+
+juce::String extraOf (const juce::XmlElement* document, const char* id)
+{
+    if (document != nullptr)
+        for (const auto* child : document->getChildIterator())
+            if (child->getTagName() == ids::extraSection && child->getStringAttribute ("id") == id)
+                return child->getStringAttribute ("value");
+    return {};
+}
+} // namespace
+
+TEST (PluginEditor, AFreshInstanceOpensAt784By630WithTheEffectsPageShownAndTheBarHidden)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.getWidth(), 784);
+    EXPECT_EQ (editor.getHeight(), 630);
+    EXPECT_TRUE (editor.getContent().getEffectsPageToggle().getToggleState());
+    EXPECT_FALSE (editor.getContent().getTapeBarToggle().getToggleState());
+    EXPECT_FLOAT_EQ (rig.processor->getSettingValues().get (SettingSlots::designHeightSlot), 630.0f);
+    EXPECT_EQ (editor.getContent().getBounds(), R (0, 0, 784, 630));
+    EXPECT_DOUBLE_EQ (editor.getConstrainer()->getFixedAspectRatio(), 784.0 / 630.0);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 784);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 630);
+}
+
+TEST (PluginEditor, OpeningWritesTheVersion)
+{
+    testsupport::EditorRig rig;
+    rig.open();
+    EXPECT_EQ (rig.extra (ids::version).toString(), "1.2.5");
+}
+
+TEST (PluginEditor, TopBarOnTheDesignGrid)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    struct Case
+    {
+        juce::Component& component;
+        R at784, at1568;
+    };
+    const Case cases[] = {
+        { editor.getSettingsButton(), { 752, 4, 31, 19 }, { 1504, 8, 62, 38 } },
+        { editor.getBypassButton(), { 2, 4, 30, 19 }, { 5, 8, 60, 38 } },
+        { editor.getPolarityButton(), { 35, 4, 29, 19 }, { 70, 8, 58, 38 } },
+        { editor.getStageFocusSlider(), { 66, 4, 29, 19 }, { 132, 8, 58, 38 } },
+        { editor.getCenterButton(), { 97, 4, 29, 19 }, { 194, 8, 58, 38 } },
+        { editor.getPresetBar(), { 279, 4, 225, 19 }, { 559, 8, 450, 38 } },
+        { editor.getAbSwitchButton(), { 550, 4, 48, 19 }, { 1100, 8, 96, 38 } },
+        { editor.getAbCopyButton(), { 600, 4, 32, 19 }, { 1200, 8, 64, 38 } },
+        { editor.getCornerButton(), { 749, 614, 32, 16 }, { 1498, 1228, 65, 32 } },
+        { editor.getHissDimButton(), { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.component.getName() + " " + c.at784.toString());
+        EXPECT_EQ (c.component.getBounds(), c.at784);
+        EXPECT_EQ (c.component.getParentComponent(), &editor);
+    }
+
+    editor.setSize (1568, 1260);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.component.getName() + " " + c.at1568.toString());
+        EXPECT_EQ (c.component.getBounds(), c.at1568);
+    }
+    EXPECT_EQ (editor.getContent().getBounds(), R (0, 0, 1568, 1260));
+}
+
+TEST (PluginEditor, TheTopBarControlsAreNamedAfterTheirParameters)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.getBypassButton().getName(), juce::String (ids::bypass));
+    EXPECT_EQ (editor.getBypassButton().getButtonText(), juce::String (ids::bypass));
+    EXPECT_EQ (editor.getPolarityButton().getName(), juce::String (ids::polarity));
+    EXPECT_EQ (editor.getHissDimButton().getName(), juce::String (ids::hissDim));
+    EXPECT_EQ (editor.getStageFocusSlider().getName(), juce::String (ids::stageFocus));
+    EXPECT_EQ (editor.getCenterButton().getName(), juce::String (ids::centerSwitch));
+    for (auto* unnamed : { &editor.getSettingsButton(), &editor.getAbSwitchButton(), &editor.getAbCopyButton(),
+                           &editor.getCornerButton() })
+        EXPECT_TRUE (unnamed->getName().isEmpty());
+}
+
+TEST (PluginEditor, ControlsFollowTheirParameters)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    auto& processor = *rig.processor;
+
+    editor.getPolarityButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (testsupport::parameterValue (processor, ids::polarity), 1.0f);
+    testsupport::setParameter (processor, ids::centerSwitch, 1.0f);
+    EXPECT_TRUE (editor.getCenterButton().getToggleState());
+    testsupport::setParameter (processor, ids::stageFocus, 2.0f);
+    EXPECT_DOUBLE_EQ (editor.getStageFocusSlider().getValue(), 2.0);
+    // The hidden Hiss Dim switch that the settings menu flips.
+    editor.getHissDimButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (testsupport::parameterValue (processor, ids::hissDim), 1.0f);
+    editor.getHissDimButton().setToggleState (false, juce::sendNotificationSync);
+}
+
+TEST (PluginEditor, ControlParameterIndexOfTheControlUnderTheMouse)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.getControlParameterIndex (editor.getBypassButton()), 1);
+    EXPECT_EQ (editor.getControlParameterIndex (editor.getPolarityButton()), 2);
+    EXPECT_EQ (editor.getControlParameterIndex (editor.getStageFocusSlider()), 3);
+    EXPECT_EQ (editor.getControlParameterIndex (editor.getContent().getHissKnob()),
+               rig.processor->getParameterTree().getParameter (ids::hiss)->getParameterIndex());
+    for (auto* other : std::initializer_list<juce::Component*> {
+             &editor, &editor.getContent(), &editor.getSettingsButton(), &editor.getCornerButton(),
+             &editor.getAbSwitchButton(), &editor.getContent().getEffectsPageToggle(), &editor.getPresetBar() })
+        EXPECT_EQ (editor.getControlParameterIndex (*other), -1);
+
+    // A part of a control (a knob's label) answers for its control.
+    juce::Component part;
+    editor.getStageFocusSlider().addChildComponent (part);
+    EXPECT_EQ (editor.getControlParameterIndex (part), 3);
+    juce::Component named;
+    named.setName ("not a parameter");
+    EXPECT_EQ (editor.getControlParameterIndex (named), -1);
+}
+
+TEST (PluginEditor, TheCornerButtonKeepsTheWidthAndMarksTheStateChanged)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    auto& processor = *rig.processor;
+    processor.setStateChangedFlag (false);
+    processor.setRedDotPending (false);
+    editor.setSize (1000, 803);
+
+    editor.getCornerButton().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (rig.extra (ids::windowWidth).isInt());
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 1000);
+    EXPECT_TRUE (processor.isStateChangedFlagSet());
+    EXPECT_TRUE (processor.isRedDotPending());
+}
+
+TEST (PluginEditor, TimersAndTheirIntervals)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    EXPECT_EQ (editor.getTimerInterval (PluginEditor::visibilityTimer), 100);
+    EXPECT_EQ (editor.getTimerInterval (PluginEditor::followTimer), 50);
+    EXPECT_FALSE (editor.isTimerRunning (PluginEditor::repaintRampTimer));
+}
+
+TEST (PluginEditor, AMonoBusHidesStageFocusAndCenter)
+{
+    for (bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono" : "stereo");
+        testsupport::ScopedDocumentsFolder documents;
+        std::unique_ptr<juce::AudioProcessor> owner (createPluginFilter());
+        auto& processor = dynamic_cast<PluginProcessor&> (*owner);
+        if (mono)
+        {
+            ASSERT_TRUE (
+                processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+        }
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+        {
+            PluginEditor editor (processor);
+            testsupport::fireTimer (editor, PluginEditor::followTimer);
+            EXPECT_EQ (editor.getStageFocusSlider().isVisible(), !mono);
+            EXPECT_EQ (editor.getCenterButton().isVisible(), !mono);
+            EXPECT_TRUE (editor.getBypassButton().isVisible());
+            EXPECT_TRUE (editor.getContent().isVisible());
+
+            // Hidden with the rest while the about window covers them, and back as before.
+            editor.aboutShowRequest = 1;
+            testsupport::fireTimer (editor, PluginEditor::visibilityTimer);
+            EXPECT_FALSE (editor.getStageFocusSlider().isVisible());
+            EXPECT_FALSE (editor.getContent().isVisible());
+            editor.mouseDown (testsupport::mouseEventOn (editor));
+            testsupport::fireTimer (editor, PluginEditor::visibilityTimer);
+            EXPECT_EQ (editor.getStageFocusSlider().isVisible(), !mono);
+            EXPECT_EQ (editor.getCenterButton().isVisible(), !mono);
+            EXPECT_TRUE (editor.getContent().isVisible());
+        }
+        processor.releaseResources();
+    }
+}
+
+TEST (PluginEditor, AnExpandClickResizesBehindTheOverlayAndWritesTheStateAndTheDefaultPreset)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    auto& processor = *rig.processor;
+    auto& barToggle = editor.getContent().getTapeBarToggle();
+    auto& overlay = editor.getContent().getTransition();
+    processor.setStateChangedFlag (false);
+
+    barToggle.setToggleState (true, juce::sendNotificationSync);
+
+    // Both entries at once: the state and the Default preset for the next instance.
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::expandLowerBar)), 2);
+    EXPECT_EQ (extraOf (defaultPreset (rig).get(), ids::expandLowerBar), "2");
+
+    // Nothing moves until the overlay is opaque.
+    EXPECT_EQ (overlay.getParentComponent(), &editor);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (editor.getHeight(), 630);
+    int heightWhenOpaque = -1;
+    for (int step = 0; step < 10; ++step)
+        testsupport::fireTimer (overlay, TransitionComponent::fadeInTimer);
+    ASSERT_FLOAT_EQ (overlay.getAlpha(), 1.0f);
+    EXPECT_EQ (editor.getHeight(), 630);
+    testsupport::fireTimer (overlay, TransitionComponent::callbackTimer);
+    heightWhenOpaque = editor.getHeight();
+    EXPECT_EQ (heightWhenOpaque, 787);
+    EXPECT_EQ (editor.getWidth(), 784);
+    rig.runTransition();
+    EXPECT_FLOAT_EQ (overlay.getAlpha(), 0.0f);
+
+    EXPECT_FLOAT_EQ (processor.getSettingValues().get (SettingSlots::designHeightSlot), 787.0f);
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 784);
+    EXPECT_EQ (extraOf (defaultPreset (rig).get(), ids::windowWidth), "784");
+    EXPECT_TRUE (processor.isStateChangedFlagSet());
+    EXPECT_DOUBLE_EQ (editor.getConstrainer()->getFixedAspectRatio(), 784.0 / 787.0);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 787);
+    EXPECT_TRUE (editor.isTimerRunning (PluginEditor::repaintRampTimer));
+
+    // And back, hiding the effects page too.
+    barToggle.setToggleState (false, juce::sendNotificationSync);
+    rig.runTransition();
+    editor.getContent().getEffectsPageToggle().setToggleState (false, juce::sendNotificationSync);
+    rig.runTransition();
+    EXPECT_EQ (editor.getHeight(), 300);
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::expandFx)), 1);
+    EXPECT_EQ (extraOf (defaultPreset (rig).get(), ids::expandFx), "1");
+}
+
+TEST (PluginEditor, TheOverlayCoversTheWindowFromItsOwnOrigin)
+{
+    // Hosts place the editor anywhere in their window; the overlay still covers it exactly.
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    editor.setTopLeftPosition (30, 40);
+    editor.getContent().getEffectsPageToggle().setToggleState (false, juce::sendNotificationSync);
+    auto& overlay = editor.getContent().getTransition();
+    EXPECT_EQ (overlay.getBounds(), R (0, 0, 784, 3 * 630));
+    rig.runTransition();
+    EXPECT_EQ (editor.getBounds(), R (30, 40, 784, 300));
+    EXPECT_EQ (overlay.getPosition(), juce::Point<int> (0, 0));
+}
+
+TEST (PluginEditor, StoredEntriesGiveTheExpandStates)
+{
+    struct Case
+    {
+        juce::var effects, bar;
+        bool effectsShown, barShown;
+        int height;
+    };
+    for (const auto& c :
+         { Case { {}, {}, true, false, 630 }, Case { 2, 2, true, true, 787 }, Case { 1, 2, false, true, 457 },
+           Case { 1, 1, false, false, 300 }, Case { 0, 0, true, false, 630 }, Case { "abc", "x", true, false, 630 },
+           Case { 7, 3, true, true, 787 }, Case { 1.5, 2.9, false, true, 457 },
+           // Beyond any whole number: read as absent.
+           Case { 1.0e30, -1.0e30, true, false, 630 } })
+    {
+        SCOPED_TRACE (c.effects.toString() + " " + c.bar.toString());
+        testsupport::EditorRig rig;
+        if (!c.effects.isVoid())
+            rig.setExtra (ids::expandFx, c.effects);
+        if (!c.bar.isVoid())
+            rig.setExtra (ids::expandLowerBar, c.bar);
+        auto& editor = rig.open();
+        EXPECT_EQ (editor.getContent().getEffectsPageToggle().getToggleState(), c.effectsShown);
+        EXPECT_EQ (editor.getContent().getTapeBarToggle().getToggleState(), c.barShown);
+        EXPECT_EQ (editor.getWidth(), 784);
+        EXPECT_EQ (editor.getHeight(), c.height);
+    }
+}
+
+TEST (PluginEditor, ClosingRightAfterAPresetLoadLeavesTheLinkWorking)
+{
+    // The preset bar marks a load pending; timer 8 would clear it 50 ms later. Closing the
+    // editor before then must not leave it set.
+    testsupport::EditorRig rig;
+    rig.open();
+    rig.processor->setPresetLoadPending (true);
+    rig.editor->getPresetBar().presetLoaded = 1;
+    rig.close();
+    EXPECT_FALSE (rig.processor->isPresetLoadPending());
+}
+
+TEST (PluginEditor, TimerEightFollowsAPresetLoad)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    auto& processor = *rig.processor;
+    editor.setSize (900, 723);
+    rig.setExtra (ids::windowWidth, 1500);
+    processor.setPresetLoadPending (true);
+    editor.getPresetBar().presetLoaded = 1;
+
+    testsupport::fireTimer (editor, PluginEditor::followTimer);
+    EXPECT_EQ (editor.getPresetBar().presetLoaded, 0);
+    EXPECT_FALSE (processor.isPresetLoadPending());
+    // The loaded state takes the window's width.
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 900);
+}
+
+TEST (PluginEditor, TheRepaintRampEndsAfter27Ticks)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    editor.applyExpandedSize();
+    int ticks = 0;
+    while (editor.isTimerRunning (PluginEditor::repaintRampTimer) && ticks < 100)
+    {
+        EXPECT_EQ (editor.getTimerInterval (PluginEditor::repaintRampTimer), 100 + ticks);
+        testsupport::fireTimer (editor, PluginEditor::repaintRampTimer);
+        ++ticks;
+    }
+    EXPECT_EQ (ticks, 27);
+}
+
+TEST (PluginEditor, AnIdleWindowRepaintsNothing)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    editor.setVisible (true);
+    testsupport::fireTimer (editor, PluginEditor::followTimer);
+    editor.applyExpandedSize();
+    auto& repaints = testsupport::RepaintCounter::installOn (editor);
+    repaints.count = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        testsupport::fireTimer (editor, PluginEditor::visibilityTimer);
+        testsupport::fireTimer (editor, PluginEditor::followTimer);
+        if (editor.isTimerRunning (PluginEditor::repaintRampTimer))
+            testsupport::fireTimer (editor, PluginEditor::repaintRampTimer);
+    }
+    EXPECT_EQ (repaints.count, 0);
+}
