@@ -82,6 +82,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     startTimer (visibilityTimer, visibilityIntervalMs);
     startTimer (followTimer, followIntervalMs);
 
+    // The effects page's POWER key switches Bypass through this switch.
+    content.getEffectsPage().setBypassSwitch (&bypassButton);
     attachButton (bypassButton, bypassLAF, true);
     attachButton (polarityButton, polarityLAF, false);
     attachButton (hissDimButton, hissDimLAF, false);
@@ -112,6 +114,8 @@ PluginEditor::~PluginEditor()
     stopTimer (followTimer);
     stopTimer (repaintRampTimer);
     removeMouseListener (this);
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (nullptr);
     content.getEffectsPageToggle().removeListener (this);
     content.getTapeBarToggle().removeListener (this);
     content.getTransition().callback = nullptr;
@@ -176,6 +180,9 @@ void PluginEditor::applyWindowSize()
     if (auto* sizeConstrainer = getConstrainer())
         sizeConstrainer->setFixedAspectRatio (juce::jmax (0.0, limits.aspectRatio()));
     setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    // Made again with every change of the limits.
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (&hiddenCornerLook);
 
     addAndMakeVisible (content, 0);
 
@@ -329,6 +336,19 @@ void PluginEditor::mouseDown (const juce::MouseEvent&)
         aboutShowRequest = 0;
 }
 
+void PluginEditor::mouseUp (const juce::MouseEvent& event)
+{
+    if (resizableCorner != nullptr && event.eventComponent == resizableCorner.get())
+        keepWidthFromCorner();
+}
+
+void PluginEditor::keepWidthFromCorner()
+{
+    storeWindowWidth();
+    processorRef.setStateChangedFlag (true);
+    processorRef.setRedDotPending (true);
+}
+
 int PluginEditor::getControlParameterIndex (juce::Component& component)
 {
     // The component under the mouse may be part of a control (a knob's value label).
@@ -351,13 +371,14 @@ void PluginEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &bypassButton)
     {
+        // POWER shows the opposite of Bypass. The page sets Bypass back to what it already
+        // is, so the two never chase each other.
+        content.getEffectsPage().getPowerArea().setToggleState (!bypassButton.getToggleState(), juce::sendNotification);
         repaint();
     }
     else if (button == &cornerButton)
     {
-        storeWindowWidth();
-        processorRef.setStateChangedFlag (true);
-        processorRef.setRedDotPending (true);
+        keepWidthFromCorner();
     }
 }
 

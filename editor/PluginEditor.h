@@ -86,6 +86,9 @@ public:
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent& event) override;
+    // A press on the window's resize corner, dragged or not, keeps the width as a click on
+    // the corner button does: the two share one grip.
+    void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     // The host parameter of the control with this component's name (or of the nearest
@@ -127,8 +130,17 @@ private:
     void startExpandTransition (juce::Button& toggle);
     void stepRepaintRamp();
     bool hasStereoInput() const;
+    void keepWidthFromCorner();
+
+    // JUCE's resize corner lies over the corner button's right end: the button's artwork is
+    // the grip, so the corner draws nothing of its own.
+    struct HiddenCornerLook : juce::LookAndFeel_V4
+    {
+        void drawCornerResizer (juce::Graphics&, int, int, bool, bool) override {}
+    };
 
     PluginProcessor& processorRef;
+    HiddenCornerLook hiddenCornerLook;
 
     LAFs::ButtonLAF settingsLAF { 21, false, true };
     juce::ToggleButton settingsButton;

@@ -14,6 +14,7 @@ const std::array<const char*, PluginGUI::numSuspendable> PluginGUI::suspendableI
 PluginGUI::PluginGUI (PluginProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
+      effectsPage (p),
       ledImage (resources::image (resources::ImageId::hissLed)),
       hissKnob (ids::hiss),
       headerStrip (resources::image (resources::ImageId::headerStrip)),
@@ -22,6 +23,9 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     if (auto* parameter = processorRef.getParameterTree().getParameter (ids::hiss))
         hissAttachment =
             std::make_unique<juce::SliderParameterAttachment> (*parameter, hissKnob, &processorRef.getUndoManager());
+
+    // The pages, top to bottom; the toggles and the Hiss knob lie over them.
+    addAndMakeVisible (effectsPage);
 
     attachButton (effectsPageToggle, effectsPageToggleLAF);
     attachButton (tapeBarToggle, tapeBarToggleLAF);
@@ -96,6 +100,9 @@ void PluginGUI::resized()
     const bool effectsShown = effectsPageToggle.getToggleState();
     const bool barShown = tapeBarToggle.getToggleState();
     const auto layout = layoutFor (getWidth(), getHeight(), getDesignHeight(), effectsShown, barShown);
+
+    effectsPage.setVisible (effectsShown);
+    effectsPage.setBounds (layout.effectsPage);
 
     effectsPageToggle.setBounds (layout.effectsToggle);
     effectsPageToggleLAF.setImageGeometry (static_cast<float> (layout.effectsToggle.getWidth()),

@@ -5,6 +5,7 @@
 #include "editor/controls/MSlider.h"
 #include "editor/lookandfeel/ButtonLAF.h"
 #include "editor/lookandfeel/SliderLAF.h"
+#include "pages/FXGUI.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -103,6 +104,7 @@ public:
     LAFs::ButtonLAF& getEffectsPageToggleLAF() noexcept { return effectsPageToggleLAF; }
     LAFs::ButtonLAF& getTapeBarToggleLAF() noexcept { return tapeBarToggleLAF; }
     TransitionComponent& getTransition() noexcept { return transition; }
+    FXGUI& getEffectsPage() noexcept { return effectsPage; }
     MSlider& getHissKnob() noexcept { return hissKnob; }
     LAFs::SliderLAF& getHissLAF() noexcept { return hissLAF; }
     juce::Rectangle<float> getHissLedArea() const noexcept { return hissLedArea; }
@@ -125,6 +127,8 @@ private:
     juce::ToggleButton tapeBarToggle;
 
     TransitionComponent transition;
+
+    FXGUI effectsPage;
 
     juce::Image ledImage;
     // Where the LED goes at the present size (painted only while Hiss is above 0).

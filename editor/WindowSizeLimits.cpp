@@ -1,6 +1,7 @@
 #include "editor/WindowSizeLimits.h"
 
 #include <cmath>
+#include <limits>
 
 WindowSizeLimits WindowSizeLimits::forDisplay (std::optional<juce::Rectangle<int>> userArea, int designHeight)
 {
@@ -36,4 +37,23 @@ int WindowSizeLimits::widthFor (double storedWidth) const noexcept
 int WindowSizeLimits::heightFor (int width, int designHeight) noexcept
 {
     return static_cast<int> (static_cast<double> (width) / designWidth * designHeight);
+}
+
+double WindowSizeLimits::aspectRatio() const noexcept
+{
+    if (designHeight <= 0)
+        return 0.0;
+    const auto height = static_cast<float> (designHeight);
+    const auto width = static_cast<float> (designWidth);
+    auto ratio = static_cast<float> (static_cast<double> (designWidth) / designHeight);
+    for (int step = 0; step < 4 && width / ratio < height; ++step)
+        ratio = std::nextafter (ratio, 0.0f);
+    for (int step = 0; step < 4; ++step)
+    {
+        const auto larger = std::nextafter (ratio, std::numeric_limits<float>::max());
+        if (width / larger != height)
+            break;
+        ratio = larger;
+    }
+    return static_cast<double> (ratio);
 }

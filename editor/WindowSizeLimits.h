@@ -32,8 +32,10 @@ struct WindowSizeLimits
     // trunc (width / 784 x design height).
     static int heightFor (int width, int designHeight) noexcept;
 
-    double aspectRatio() const noexcept
-    {
-        return designHeight > 0 ? static_cast<double> (designWidth) / designHeight : 0.0;
-    }
+    // The width over the height for the constrainer: 784 / dh as the largest single-precision
+    // number that still divides 784 into exactly dh. JUCE's VST3 wrapper checks a host's size
+    // against the ratio in single precision and rounds what it computes up to whole pixels,
+    // so a ratio a hair too small turns 1176 x 450 into 1176 x 451 and one a hair too large
+    // turns 784 x 630 into 785 x 630.
+    double aspectRatio() const noexcept;
 };

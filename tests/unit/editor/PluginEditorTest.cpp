@@ -37,7 +37,7 @@ TEST (PluginEditor, AFreshInstanceOpensAt784By630WithTheEffectsPageShownAndTheBa
     EXPECT_FALSE (editor.getContent().getTapeBarToggle().getToggleState());
     EXPECT_FLOAT_EQ (rig.processor->getSettingValues().get (SettingSlots::designHeightSlot), 630.0f);
     EXPECT_EQ (editor.getContent().getBounds(), R (0, 0, 784, 630));
-    EXPECT_DOUBLE_EQ (editor.getConstrainer()->getFixedAspectRatio(), 784.0 / 630.0);
+    EXPECT_NEAR (editor.getConstrainer()->getFixedAspectRatio(), 784.0 / 630.0, 1.0e-6);
     EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 784);
     EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 630);
 }
@@ -156,6 +156,23 @@ TEST (PluginEditor, TheCornerButtonKeepsTheWidthAndMarksTheStateChanged)
     EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 1000);
     EXPECT_TRUE (processor.isStateChangedFlagSet());
     EXPECT_TRUE (processor.isRedDotPending());
+
+    // The window's resize corner shares the button's grip: letting go of it keeps the width
+    // the drag gave the window.
+    ASSERT_NE (editor.resizableCorner, nullptr);
+    EXPECT_TRUE (editor.resizableCorner->getBounds().intersects (editor.getCornerButton().getBounds()));
+    processor.setStateChangedFlag (false);
+    processor.setRedDotPending (false);
+    editor.setSize (1100, 884);
+    editor.mouseUp (testsupport::mouseEventOn (*editor.resizableCorner));
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 1100);
+    EXPECT_TRUE (processor.isStateChangedFlagSet());
+    EXPECT_TRUE (processor.isRedDotPending());
+
+    // Anywhere else, a release keeps nothing.
+    editor.setSize (1200, 964);
+    editor.mouseUp (testsupport::mouseEventOn (editor.getContent()));
+    EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 1100);
 }
 
 TEST (PluginEditor, TimersAndTheirIntervals)
@@ -240,7 +257,7 @@ TEST (PluginEditor, AnExpandClickResizesBehindTheOverlayAndWritesTheStateAndTheD
     EXPECT_EQ (static_cast<int> (rig.extra (ids::windowWidth)), 784);
     EXPECT_EQ (extraOf (defaultPreset (rig).get(), ids::windowWidth), "784");
     EXPECT_TRUE (processor.isStateChangedFlagSet());
-    EXPECT_DOUBLE_EQ (editor.getConstrainer()->getFixedAspectRatio(), 784.0 / 787.0);
+    EXPECT_NEAR (editor.getConstrainer()->getFixedAspectRatio(), 784.0 / 787.0, 1.0e-6);
     EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 787);
     EXPECT_TRUE (editor.isTimerRunning (PluginEditor::repaintRampTimer));
 
@@ -358,4 +375,66 @@ TEST (PluginEditor, AnIdleWindowRepaintsNothing)
             testsupport::fireTimer (editor, PluginEditor::repaintRampTimer);
     }
     EXPECT_EQ (repaints.count, 0);
+}
+
+TEST (PluginEditor, BypassAndTheEffectsPagesPowerKeyFollowEachOther)
+{
+    for (float bypassAtOpen : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (bypassAtOpen);
+        testsupport::EditorRig rig;
+        auto& processor = *rig.processor;
+        testsupport::setParameter (processor, ids::bypass, bypassAtOpen);
+        auto& editor = rig.open();
+        auto& power = editor.getContent().getEffectsPage().getPowerArea();
+        EXPECT_EQ (power.getToggleState(), bypassAtOpen == 0.0f);
+
+        // A click on Bypass.
+        editor.getBypassButton().setToggleState (bypassAtOpen == 0.0f, juce::sendNotificationSync);
+        EXPECT_EQ (testsupport::parameterValue (processor, ids::bypass), bypassAtOpen == 0.0f ? 1.0f : 0.0f);
+        EXPECT_EQ (power.getToggleState(), bypassAtOpen != 0.0f);
+
+        // A click on POWER.
+        power.setToggleState (!power.getToggleState(), juce::sendNotificationSync);
+        EXPECT_EQ (testsupport::parameterValue (processor, ids::bypass), bypassAtOpen);
+        EXPECT_EQ (editor.getBypassButton().getToggleState(), bypassAtOpen != 0.0f);
+        EXPECT_EQ (power.getToggleState(), bypassAtOpen == 0.0f);
+
+        // The host switches Bypass.
+        testsupport::setParameter (processor, ids::bypass, 1.0f - bypassAtOpen);
+        EXPECT_EQ (editor.getBypassButton().getToggleState(), bypassAtOpen == 0.0f);
+        EXPECT_EQ (power.getToggleState(), bypassAtOpen != 0.0f);
+    }
+}
+
+TEST (PluginEditor, ThePagesStackUnderTheHeader)
+{
+    struct Case
+    {
+        int effects, bar; // stored expand entries
+        int height;
+        bool effectsShown;
+        R effectsPage;
+    };
+    for (const auto& c : { Case { 2, 2, 787, true, { 0, 25, 784, 330 } }, Case { 1, 2, 457, false, {} },
+                           Case { 2, 1, 630, true, { 0, 25, 784, 330 } }, Case { 1, 1, 300, false, {} } })
+    {
+        SCOPED_TRACE (c.height);
+        testsupport::EditorRig rig;
+        rig.setExtra (ids::expandFx, c.effects);
+        rig.setExtra (ids::expandLowerBar, c.bar);
+        auto& editor = rig.open();
+        ASSERT_EQ (editor.getHeight(), c.height);
+        auto& content = editor.getContent();
+        EXPECT_EQ (content.getEffectsPage().isVisible(), c.effectsShown);
+        if (c.effectsShown)
+        {
+            EXPECT_EQ (content.getEffectsPage().getBounds(), c.effectsPage);
+        }
+        // The expand toggles, the knob and the top bar lie over the pages.
+        EXPECT_GT (content.getIndexOfChildComponent (&content.getEffectsPageToggle()),
+                   content.getIndexOfChildComponent (&content.getEffectsPage()));
+        EXPECT_GT (editor.getIndexOfChildComponent (&editor.getBypassButton()),
+                   editor.getIndexOfChildComponent (&content));
+    }
 }

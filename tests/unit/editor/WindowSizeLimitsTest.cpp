@@ -28,7 +28,7 @@ TEST (WindowSizeLimits, NineTenthsOfTheDisplayWhateverTheDesignHeight)
         EXPECT_EQ (limits.maxHeight, 936);
         EXPECT_EQ (limits.widestWidth, c.widest);
         EXPECT_LE (WindowSizeLimits::heightFor (limits.widestWidth, c.designHeight), limits.maxHeight);
-        EXPECT_DOUBLE_EQ (limits.aspectRatio(), 784.0 / c.designHeight);
+        EXPECT_NEAR (limits.aspectRatio(), 784.0 / c.designHeight, 1.0e-6);
     }
 }
 
@@ -89,4 +89,51 @@ TEST (WindowSizeLimits, AnyStoredWidthOpensWithinTheLimits)
     EXPECT_EQ (WindowSizeLimits::heightFor (1176, 300), 450);
     EXPECT_EQ (WindowSizeLimits::heightFor (784, 630), 630);
     EXPECT_EQ (WindowSizeLimits::heightFor (1568, 787), 1574);
+}
+
+TEST (WindowSizeLimits, AHostsSizeCheckKeepsExactSizesExact)
+{
+    // A model of how JUCE's VST3 wrapper checks a host's size: in single precision, within the
+    // limits, the height from the width (or the width from the height when the size is wider
+    // than the ratio), then rounded up to whole pixels.
+    const auto checked = [] (const WindowSizeLimits& limits, int w, int h)
+    {
+        const auto minW = static_cast<float> (limits.minWidth), maxW = static_cast<float> (limits.maxWidth);
+        const auto minH = static_cast<float> (limits.minHeight), maxH = static_cast<float> (limits.maxHeight);
+        const auto ratio = static_cast<float> (limits.aspectRatio());
+        auto width = juce::jlimit (minW, maxW, static_cast<float> (w));
+        auto height = juce::jlimit (minH, maxH, static_cast<float> (h));
+        if (width / height > ratio)
+        {
+            width = height * ratio;
+            if (width > maxW || width < minW)
+            {
+                width = juce::jlimit (minW, maxW, width);
+                height = width / ratio;
+            }
+        }
+        else
+        {
+            height = width / ratio;
+            if (height > maxH || height < minH)
+            {
+                height = juce::jlimit (minH, maxH, height);
+                width = height * ratio;
+            }
+        }
+        return juce::Point<int> (static_cast<int> (std::ceil (width)), static_cast<int> (std::ceil (height)));
+    };
+    for (int designHeight : { 787, 630, 457, 300 })
+    {
+        const auto limits = WindowSizeLimits::forDisplay (Area ({ 0, 0, 1920, 1200 }), designHeight);
+        for (int width = 784; width <= limits.widestWidth; ++width)
+        {
+            const double exact = width / 784.0 * designHeight;
+            if (exact != std::floor (exact))
+                continue;
+            SCOPED_TRACE (juce::String (width) + " x " + juce::String (designHeight));
+            EXPECT_EQ (checked (limits, width, static_cast<int> (exact)),
+                       juce::Point<int> (width, static_cast<int> (exact)));
+        }
+    }
 }
