@@ -15,6 +15,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
       effectsPage (p),
+      tapeBar (p),
       ledImage (resources::image (resources::ImageId::hissLed)),
       hissKnob (ids::hiss),
       headerStrip (resources::image (resources::ImageId::headerStrip)),
@@ -26,6 +27,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
     // The pages, top to bottom; the toggles and the Hiss knob lie over them.
     addAndMakeVisible (effectsPage);
+    addAndMakeVisible (tapeBar);
 
     attachButton (effectsPageToggle, effectsPageToggleLAF);
     attachButton (tapeBarToggle, tapeBarToggleLAF);
@@ -103,6 +105,8 @@ void PluginGUI::resized()
 
     effectsPage.setVisible (effectsShown);
     effectsPage.setBounds (layout.effectsPage);
+    tapeBar.setVisible (barShown);
+    tapeBar.setBounds (layout.tapeBar);
 
     effectsPageToggle.setBounds (layout.effectsToggle);
     effectsPageToggleLAF.setImageGeometry (static_cast<float> (layout.effectsToggle.getWidth()),

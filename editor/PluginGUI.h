@@ -5,6 +5,7 @@
 #include "editor/controls/MSlider.h"
 #include "editor/lookandfeel/ButtonLAF.h"
 #include "editor/lookandfeel/SliderLAF.h"
+#include "pages/BarGUI.h"
 #include "pages/FXGUI.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -105,6 +106,7 @@ public:
     LAFs::ButtonLAF& getTapeBarToggleLAF() noexcept { return tapeBarToggleLAF; }
     TransitionComponent& getTransition() noexcept { return transition; }
     FXGUI& getEffectsPage() noexcept { return effectsPage; }
+    BarGUI& getTapeBar() noexcept { return tapeBar; }
     MSlider& getHissKnob() noexcept { return hissKnob; }
     LAFs::SliderLAF& getHissLAF() noexcept { return hissLAF; }
     juce::Rectangle<float> getHissLedArea() const noexcept { return hissLedArea; }
@@ -129,6 +131,7 @@ private:
     TransitionComponent transition;
 
     FXGUI effectsPage;
+    BarGUI tapeBar;
 
     juce::Image ledImage;
     // Where the LED goes at the present size (painted only while Hiss is above 0).

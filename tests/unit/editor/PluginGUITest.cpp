@@ -309,3 +309,66 @@ TEST (PluginGUI, ASuspendedKnobStopsFollowingItsDrag)
     knob.mouseUp (testsupport::mouseEventAt (knob, at.translated (0.0f, -60.0f), {}, at, true));
     EXPECT_EQ (knob.getValue(), start);
 }
+
+TEST (PluginGUI, TheTapeBarLiesBelowTheMainPageWhileItsToggleIsOn)
+{
+    struct Case
+    {
+        bool effects, bar;
+        int width, height;
+    };
+    const Case cases[] = {
+        { true, true, 784, 787 },
+        { false, true, 784, 457 },
+        { true, true, 1568, 1574 },
+        { true, false, 784, 630 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + (c.bar ? ", bar shown" : ""));
+        Content content (c.effects, c.bar, c.width, c.height);
+        auto& gui = content.gui;
+        auto& bar = gui.getTapeBar();
+        const auto layout = PluginGUI::layoutFor (c.width, c.height, gui.getDesignHeight(), c.effects, c.bar);
+        EXPECT_EQ (bar.getParentComponent(), &gui);
+        EXPECT_EQ (bar.isVisible(), c.bar);
+        EXPECT_EQ (bar.getBounds(), layout.tapeBar);
+        // Above the pages in child order, below the toggle that lies over its bottom edge.
+        EXPECT_GT (gui.getIndexOfChildComponent (&bar), gui.getIndexOfChildComponent (&gui.getEffectsPage()));
+        EXPECT_LT (gui.getIndexOfChildComponent (&bar), gui.getIndexOfChildComponent (&gui.getTapeBarToggle()));
+        if (c.bar)
+        {
+            EXPECT_EQ (gui.getComponentAt (layout.tapeBarToggle.getCentre()), &gui.getTapeBarToggle());
+            const auto flange = bar.getFlangeSwitch().getBounds().getCentre() + bar.getPosition();
+            EXPECT_EQ (gui.getComponentAt (flange), &bar.getFlangeSwitch());
+        }
+    }
+}
+
+TEST (PluginGUI, TheTapeBarsKnobsAreSuspendable)
+{
+    // The first eight suspendable knobs live on the bar; Ctrl+Alt and a press suspend them
+    // as any other.
+    Content content (true, true, 784, 787);
+    auto& gui = content.gui;
+    auto& bar = gui.getTapeBar();
+    const juce::Slider* barKnobs[] = { &bar.getWow(),           &bar.getFlutter(),      &bar.getLofiRange(),
+                                       &bar.getDelayHighPass(), &bar.getDelayLowPass(), &bar.getDelayFeedback(),
+                                       &bar.getDelayOffset(),   &bar.getDelayBlend() };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (gui.getSuspendableControl (i), barKnobs[i]) << PluginGUI::suspendableIds[static_cast<size_t> (i)];
+
+    Hands hands;
+    hands.install (gui);
+    hands.keys = juce::ModifierKeys (ctrlAlt);
+    hands.pressed = &bar.getDelayFeedback();
+    testsupport::fireTimer (gui, PluginGUI::suspensionTimer);
+    EXPECT_FALSE (content.processor->getParameterState (ids::delayFeedback));
+    EXPECT_FALSE (bar.getDelayFeedback().isEnabled());
+    EXPECT_TRUE (content.processor->getParameterState (ids::wow));
+
+    hands.keys = {};
+    testsupport::fireTimer (gui, PluginGUI::suspensionTimer);
+    EXPECT_TRUE (content.processor->getParameterState (ids::delayFeedback));
+    EXPECT_TRUE (bar.getDelayFeedback().isEnabled());
+}
