@@ -415,9 +415,13 @@ TEST (PluginEditor, ThePagesStackUnderTheHeader)
         int height;
         bool effectsShown;
         R effectsPage;
+        bool barShown;
+        R tapeBar;
     };
-    for (const auto& c : { Case { 2, 2, 787, true, { 0, 25, 784, 330 } }, Case { 1, 2, 457, false, {} },
-                           Case { 2, 1, 630, true, { 0, 25, 784, 330 } }, Case { 1, 1, 300, false, {} } })
+    for (const auto& c :
+         { Case { 2, 2, 787, true, { 0, 25, 784, 330 }, true, { 0, 610, 784, 177 } },
+           Case { 1, 2, 457, false, {}, true, { 0, 280, 784, 177 } },
+           Case { 2, 1, 630, true, { 0, 25, 784, 330 }, false, {} }, Case { 1, 1, 300, false, {}, false, {} } })
     {
         SCOPED_TRACE (c.height);
         testsupport::EditorRig rig;
@@ -431,10 +435,55 @@ TEST (PluginEditor, ThePagesStackUnderTheHeader)
         {
             EXPECT_EQ (content.getEffectsPage().getBounds(), c.effectsPage);
         }
+        EXPECT_EQ (content.getTapeBar().isVisible(), c.barShown);
+        if (c.barShown)
+        {
+            EXPECT_EQ (content.getTapeBar().getBounds(), c.tapeBar);
+        }
         // The expand toggles, the knob and the top bar lie over the pages.
         EXPECT_GT (content.getIndexOfChildComponent (&content.getEffectsPageToggle()),
                    content.getIndexOfChildComponent (&content.getEffectsPage()));
         EXPECT_GT (editor.getIndexOfChildComponent (&editor.getBypassButton()),
                    editor.getIndexOfChildComponent (&content));
     }
+}
+
+TEST (PluginEditor, AColourBlindChangeInAnotherInstanceReachesTheBarsLooksWithinOneTick)
+{
+    const auto before = globalColorblindMode.load();
+    {
+        testsupport::EditorRig here, there;
+        here.setExtra (ids::expandLowerBar, 2);
+        auto& editor = here.open();
+        there.open();
+        auto& bar = editor.getContent().getTapeBar();
+        juce::LookAndFeel* barLooks[] = { &bar.getLofiSwitchLook(), &bar.getModulationSwitchLook(),
+                                          &bar.getDelaySwitchLook(), &bar.getDelayRateLook() };
+        // The bar's group switches and DLY Ips selector are the last four of the eight; the
+        // main page holds the first four.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (editor.getColourBlindLook (4 + i), barLooks[i]) << i;
+
+        const auto area = editor.getLocalArea (&bar, bar.getLocalBounds());
+        const auto normal = testsupport::paintComponent (editor).getClippedImage (area).createCopy();
+
+        // The other instance's settings menu turns the option on.
+        globalColorblindMode.exchange (1.0f);
+        testsupport::fireTimer (editor, PluginEditor::followTimer);
+        for (auto* look : barLooks)
+        {
+            if (auto* button = dynamic_cast<LAFs::ButtonLAF*> (look))
+                EXPECT_EQ (button->colourBlind, 1);
+            if (auto* slider = dynamic_cast<LAFs::SliderLAF*> (look))
+                EXPECT_EQ (slider->colourBlind, 1);
+        }
+        const auto shown = testsupport::paintComponent (editor).getClippedImage (area).createCopy();
+        EXPECT_FALSE (testsupport::samePixels (shown, normal));
+
+        globalColorblindMode.exchange (0.0f);
+        testsupport::fireTimer (editor, PluginEditor::followTimer);
+        const auto back = testsupport::paintComponent (editor).getClippedImage (area).createCopy();
+        EXPECT_TRUE (testsupport::samePixels (back, normal));
+    }
+    globalColorblindMode.store (before);
 }

@@ -372,3 +372,52 @@ TEST (PluginGUI, TheTapeBarsKnobsAreSuspendable)
     EXPECT_TRUE (content.processor->getParameterState (ids::delayFeedback));
     EXPECT_TRUE (bar.getDelayFeedback().isEnabled());
 }
+
+TEST (PluginGUI, CtrlAltPressOnDelayLowPassOpensTheDelayFully)
+{
+    Content content (true, true, 784, 787);
+    auto& processor = *content.processor;
+    auto& gui = content.gui;
+    auto& knob = gui.getTapeBar().getDelayLowPass();
+    ASSERT_EQ (gui.getSuspendableControl (4), &knob);
+    Hands hands;
+    hands.install (gui);
+
+    testsupport::setParameter (processor, ids::delayLowPass, 3000.0f);
+    auto& slots = processor.getSettingValues();
+    ASSERT_FLOAT_EQ (slots.get (180), 3000.0f);
+    const auto open = processor.getTapeDelay1().getLowPassFrequency();
+    ASSERT_LT (open, 20000.0);
+    const auto start = knob.getValue();
+
+    // The press, with Ctrl and Alt held.
+    const juce::Point<float> at (knob.getWidth() * 0.5f, knob.getHeight() * 0.5f);
+    knob.mouseDown (testsupport::pressAt (knob, at, testsupport::leftButton));
+    hands.keys = juce::ModifierKeys (ctrlAlt);
+    hands.pressed = &knob;
+    testsupport::fireTimer (gui, PluginGUI::suspensionTimer);
+
+    EXPECT_FALSE (processor.getParameterState (ids::delayLowPass));
+    EXPECT_EQ (processor.getTapeDelay1().getLowPassFrequency(), 21000.0);
+    EXPECT_FLOAT_EQ (slots.get (180), 3000.0f);
+    EXPECT_NEAR (knob.getAlpha(), 0.5f, 1.0f / 255.0f);
+    EXPECT_FALSE (knob.isEnabled());
+
+    // The drag goes on, the knob stays.
+    knob.mouseDrag (testsupport::mouseEventAt (knob, at.translated (0.0f, -60.0f), testsupport::leftButton, at, true));
+    knob.mouseUp (testsupport::mouseEventAt (knob, at.translated (0.0f, -60.0f), {}, at, true));
+    hands.pressed = nullptr;
+    EXPECT_EQ (knob.getValue(), start);
+    EXPECT_FLOAT_EQ (slots.get (180), 3000.0f);
+
+    // Alt let go: still suspended. Ctrl too: the next tick restores the knob and the filter.
+    hands.keys = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    testsupport::fireTimer (gui, PluginGUI::suspensionTimer);
+    EXPECT_EQ (processor.getTapeDelay1().getLowPassFrequency(), 21000.0);
+    hands.keys = {};
+    testsupport::fireTimer (gui, PluginGUI::suspensionTimer);
+    EXPECT_TRUE (processor.getParameterState (ids::delayLowPass));
+    EXPECT_EQ (processor.getTapeDelay1().getLowPassFrequency(), open);
+    EXPECT_FLOAT_EQ (knob.getAlpha(), 1.0f);
+    EXPECT_TRUE (knob.isEnabled());
+}
