@@ -1,9 +1,9 @@
 #include "editor/PresetManagerGui.h"
 
 #include "processor/Identifiers.h"
-#include "processor/ModuleGlobals.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFolder.h"
+#include "processor/PresetFolderLock.h"
 #include "processor/StateBlobFormat.h"
 
 #include <array>
@@ -81,9 +81,9 @@ juce::MemoryBlock withKeptOptions (const juce::MemoryBlock& state, const juce::X
 
 // The bytes of a preset file that holds a state of this system. Anything else counts as
 // unreadable: loading it would change nothing but still read as a load.
-bool readPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
+bool readPresetBytes (const PresetFolder& folder, const juce::File& file, juce::MemoryBlock& bytes)
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (folder.getFolder());
     if (!PresetFolder::loadPresetBytes (file, bytes))
         return false;
     const auto document = PresetFolder::readXmlFromBlob (bytes.getData(), static_cast<int> (bytes.getSize()));
@@ -295,7 +295,7 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
             // as it is now and leave the state alone.
             refreshPresetList();
         }
-        else if (readPresetBytes (file, bytes))
+        else if (readPresetBytes (processorRef.getPresetFolder(), file, bytes))
         {
             if (comboLAF.loadArmed == 1)
                 loadPreset (bytes);
@@ -383,7 +383,7 @@ void PresetManagerGui::saveOverSelectedPreset()
 
     bool written = false;
     {
-        const juce::ScopedLock lock (presetFileLock);
+        const PresetFolderLock lock (processorRef.getPresetFolder().getFolder());
         // Only a preset of this system is saved over in one click: a link, a file made
         // read-only, or one this system did not write (another program's, a newer
         // version's) keeps its bytes.
@@ -451,7 +451,7 @@ void PresetManagerGui::saveToChosenFile (const juce::File& chosen)
 
     bool written = false;
     {
-        const juce::ScopedLock lock (presetFileLock);
+        const PresetFolderLock lock (processorRef.getPresetFolder().getFolder());
         juce::MemoryBlock state;
         processorRef.getStateInformation (state);
 
@@ -486,7 +486,7 @@ void PresetManagerGui::saveToChosenFile (const juce::File& chosen)
         return;
 
     juce::MemoryBlock bytes;
-    if (!readPresetBytes (presetFiles.getReference (index), bytes))
+    if (!readPresetBytes (processorRef.getPresetFolder(), presetFiles.getReference (index), bytes))
         return;
 
     processorRef.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));

@@ -14,4 +14,5 @@ inline std::atomic<float> globalRawInput { 1.0f };
 inline float globalDcBlockerCutoff = 3.0f;
 
 // Serialises every list, read, change and write of preset files in this module.
+// Taken through PresetFolderLock, which also keeps other processes out of the folder.
 inline juce::CriticalSection presetFileLock;

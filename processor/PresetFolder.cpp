@@ -5,6 +5,7 @@
 #include "processor/ModuleGlobals.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFileAccess.h"
+#include "processor/PresetFolderLock.h"
 #include "processor/StateBlobFormat.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ juce::Array<juce::File> PresetFolder::listFiles() const
 
 juce::Array<juce::File> PresetFolder::findPresetFiles() const
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (folder);
 
     // One walk of the folder. Hidden files are the temporaries of writes that
     // never finished; a young one may belong to another process writing right
@@ -91,20 +92,20 @@ juce::Array<juce::File> PresetFolder::findPresetFiles() const
 
 juce::Array<juce::File> PresetFolder::listPresets() const
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (folder);
     return sortPresetFiles (moveDefaultFirst (findPresetFiles()));
 }
 
 juce::Array<juce::File> PresetFolder::refreshPresets() const
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (folder);
     return updatePresetEntries (listPresets());
 }
 
 juce::Array<juce::File> PresetFolder::ensureDefaultPreset (juce::Array<juce::File> files,
                                                            PluginProcessor& processor) const
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (folder);
 
     for (const auto& file : files)
         if (isDefaultPreset (file))
@@ -231,6 +232,8 @@ void updateEntries (const juce::File& file, int position, int passes)
 
 juce::Array<juce::File> updateAll (juce::Array<juce::File> files, int passes)
 {
+    // The list names no folder: the chains that run these passes hold their folder's lock
+    // around them.
     const juce::ScopedLock lock (presetFileLock);
     for (int i = 0; i < files.size(); ++i)
         updateEntries (files.getReference (i), i, passes);

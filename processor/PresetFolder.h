@@ -8,8 +8,9 @@ class PluginProcessor;
 
 // The folder that holds the preset files of every instance, and the list passes
 // that the processor's start-up chain, the preset bar and the option functions
-// run over it. Each preset file is a state blob. Callers hold presetFileLock
-// across a chain; every pass also takes it (the lock is re-entrant).
+// run over it. Each preset file is a state blob. Callers hold the folder's
+// PresetFolderLock across a chain, which keeps other threads and other processes
+// out; every pass that knows the folder also takes it (the lock is re-entrant).
 class PresetFolder
 {
 public:

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFolderLock.h"
 #include "processor/SetGlobalOptionJob.h"
 
 namespace
@@ -19,37 +20,6 @@ void appendOptionEntry (juce::XmlElement& document, const juce::String& section,
     entry->setAttribute ("value", value);
 }
 
-// Takes presetFileLock by polling, and gives up when the pool job running on
-// this thread is asked to stop, so a processor being destroyed is never kept
-// waiting on another instance's long rewrite.
-class JobAwarePresetLock
-{
-public:
-    JobAwarePresetLock()
-    {
-        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-        while (!(locked = presetFileLock.tryEnter()))
-        {
-            if (job != nullptr && job->shouldExit())
-                return;
-            juce::Thread::sleep (2);
-        }
-    }
-
-    ~JobAwarePresetLock()
-    {
-        if (locked)
-            presetFileLock.exit();
-    }
-
-    bool isLocked() const noexcept { return locked; }
-
-private:
-    bool locked = false;
-
-    JUCE_DECLARE_NON_COPYABLE (JobAwarePresetLock)
-};
-
 bool jobShouldExit()
 {
     auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
@@ -65,7 +35,7 @@ juce::var PluginProcessor::getDefaultPresetOption (juce::String id, juce::String
 
 std::unique_ptr<juce::XmlElement> PluginProcessor::readDefaultPresetDocument() const
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (presetFolder.getFolder());
 
     // With no Default, whichever file the listing gave first.
     const auto files = PresetFolder::moveDefaultFirst (presetFolder.findPresetFiles());
@@ -89,7 +59,7 @@ juce::var PluginProcessor::optionFromDocument (const juce::XmlElement* document,
 
 void PluginProcessor::setDefaultPresetOption (juce::var value, juce::String id, juce::String section)
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (presetFolder.getFolder());
 
     // Only the one Default that every reader picks is changed; other files that
     // merely share its name in another case keep their own content.
@@ -126,7 +96,10 @@ void PluginProcessor::setDefaultPresetOption (juce::var value, juce::String id, 
 void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::String id, juce::String section,
                                                   juce::var initialValue)
 {
-    const JobAwarePresetLock lock;
+    // Polled, and given up when the pool job running on this thread is asked to stop, so a
+    // processor being destroyed is never kept waiting on another instance's or another
+    // process's long rewrite.
+    const PresetFolderLock lock (presetFolder.getFolder(), jobShouldExit);
     if (!lock.isLocked())
         return;
 

@@ -1,9 +1,10 @@
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFolderLock.h"
 
 // Runs at the end of construction, on the constructing thread.
 void PluginProcessor::loadInitialPreset()
 {
-    const juce::ScopedLock lock (presetFileLock);
+    const PresetFolderLock lock (presetFolder.getFolder());
 
     auto files = presetFolder.findPresetFiles();
     files = presetFolder.ensureDefaultPreset (files, *this);

@@ -47,8 +47,14 @@ TEST (HostPresets, FirstInstanceWritesTheDefaultPreset)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "R573");
 
-    // Nothing but the Default, and no temporaries, even after the hiss-dim job of preparing.
-    EXPECT_EQ (docs.folder.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
+    // Nothing but the Default and the lock file beside the preset folder, and no temporaries,
+    // even after the hiss-dim job of preparing.
+    juce::StringArray paths;
+    for (const auto& f : docs.folder.findChildFiles (juce::File::findFiles, true, "*"))
+        paths.add (f.getRelativePathFrom (docs.folder));
+    paths.sort (false);
+    EXPECT_EQ (paths.joinIntoString (","),
+               "Quorvane/R573 KSV Tape/.Presets.lock,Quorvane/R573 KSV Tape/Presets/Default.R573Preset");
 }
 
 TEST (HostPresets, NewInstanceStartsFromTheDefaultPreset)
