@@ -82,18 +82,34 @@ void setSwitch (HostedPlugin& host, const char* id, bool on)
     host.setNormalised (id, on ? 1.0f : 0.0f);
 }
 
-// Double precision, so comparisons see the processor's own arithmetic.
+// Double precision, so comparisons see the processor's own arithmetic. Prepared while the
+// host renders offline, the re-send of the parameters applies the tape switches at once: a
+// real-time preparation first fades the output down and up again, on the plug-in's own
+// message thread and the wall clock, which a comparison would have to wait out. Back in real
+// time, one quiet block each lets the plug-ins hear it.
 void prepareAll (const std::vector<HostedPlugin*>& hosts)
 {
+    std::vector<juce::AudioBuffer<double>> quiet;
     for (auto* h : hosts)
+    {
+        h->setNonRealtime (true);
         h->prepare (rate, blockSize, true);
+        h->setNonRealtime (false);
+        quiet.emplace_back (h->plugin().getTotalNumOutputChannels(), blockSize);
+        quiet.back().clear();
+    }
+    std::vector<juce::AudioBuffer<double>*> buffers;
+    for (auto& q : quiet)
+        buffers.push_back (&q);
+    renderTogether (hosts, buffers);
 }
 
-// Parameter changes from this thread reach the processors at once; tape switches
-// fade the output down and up first, in ten 30 ms timer steps on this thread.
-void waitForTheDimmingFade()
+// Parameter changes from this thread reach the processors at once. The instances then sit
+// idle a little longer than the drift's 30 ms step, so the first block of the next render
+// moves the drift in all of them.
+void settle()
 {
-    testhost::pumpMessages (900);
+    testhost::pumpMessages (50);
 }
 
 double rms (const juce::AudioBuffer<double>& b, int from)
@@ -136,6 +152,42 @@ double amplitudeAt (const juce::AudioBuffer<double>& b, double frequency, int fr
     return 2.0 * std::sqrt (re * re + im * im) / n;
 }
 
+// One host block of a test signal through both instances together. A block reads the
+// dimming gain once: within it, the gain is one number.
+std::pair<juce::AudioBuffer<double>, juce::AudioBuffer<double>> renderBlock (HostedPlugin& first, HostedPlugin& second)
+{
+    juce::AudioBuffer<double> a (2, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * 440.0 * i / rate;
+        a.setSample (0, i, 0.25 * std::sin (phase));
+        a.setSample (1, i, 0.25 * std::sin (phase - 0.7));
+    }
+    auto b = a;
+    renderTogether ({ &first, &second }, { &a, &b });
+    return { a, b };
+}
+
+// a / b when a is b times one gain, else -1. One gain to 1e-4 of the peak: the tape model's
+// drift follows the wall clock, and on a loaded machine it can move in one instance a block
+// before the other, which leaves a trace about 1e-6 below the signal; one step of the
+// dimming fade is a tenth of it.
+double commonGain (const juce::AudioBuffer<double>& a, const juce::AudioBuffer<double>& b)
+{
+    const double peak = b.getMagnitude (0, b.getNumSamples());
+    const double gain = a.getMagnitude (0, a.getNumSamples()) / peak;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::abs (a.getSample (c, i) - gain * b.getSample (c, i)) > 1.0e-4 * peak)
+                return -1.0;
+    return gain;
+}
+
+bool dimmed (double gain)
+{
+    return gain >= 0.0 && gain < 0.99;
+}
+
 struct TransportHead : juce::AudioPlayHead
 {
     bool playing = false;
@@ -156,7 +208,7 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
     setText (host, "qx_r573_input_sldr", "6");
     setText (host, "qx_r573_output_sldr", "-3");
     setSwitch (host, "qx_r573_hiss_sldr", true); // Hiss 100
-    waitForTheDimmingFade();
+    settle();
 
     const double gain = std::pow (10.0, 3.0 / 20.0);
     const double amplitude = std::pow (10.0, -12.0 / 20.0);
@@ -172,7 +224,25 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
     EXPECT_EQ (host.text ("qx_r573_tapemode_sldr"), "THRU");
     EXPECT_EQ (host.text ("qx_r573_input_sldr"), "6.00");
     EXPECT_EQ (host.text ("qx_r573_output_sldr"), "-3.00");
-    waitForTheDimmingFade();
+
+    // How far the output is from the input times both gains, in dB below the signal.
+    auto errorAfterTheGains = [&] (double seconds, int from)
+    {
+        const auto input = signal (2, seconds, 1000.0, amplitude);
+        auto output = input;
+        renderTogether ({ &host }, { &output });
+        auto expected = input;
+        expected.applyGain (gain);
+        const auto error = difference (output, expected);
+        return std::pair { decibels (rms (error, from)) - decibels (rms (expected, from)),
+                           error.getMagnitude (from, output.getNumSamples() - from) };
+    };
+
+    // The switch goes in at the bottom of the dimming fade, on the plug-in's own timers:
+    // until then the tape colours the sound far above what is left of it passed through.
+    const auto shortSkip = static_cast<int> (0.02 * rate);
+    EXPECT_TRUE (testhost::pumpMessagesUntil ([&] { return errorAfterTheGains (0.05, shortSkip).first < -60.0; }))
+        << "the tape was never passed through";
 
     // The shelves sit flat at 0 dB and the stages the calibration left on (the
     // saturation layer about 90 dB below the signal, the side high-pass, the limiter
@@ -180,16 +250,10 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
     // with the layer's faint trace left in it.
     auto expectGainsOnly = [&] (const char* when)
     {
-        const auto input = signal (2, 0.5, 1000.0, amplitude);
-        auto output = input;
-        renderTogether ({ &host }, { &output });
-        auto expected = input;
-        expected.applyGain (gain);
-        const auto error = difference (output, expected);
-        const double errorDb = decibels (rms (error, skip)) - decibels (rms (expected, skip));
+        const auto [errorDb, largestError] = errorAfterTheGains (0.5, skip);
         EXPECT_LT (errorDb, -70.0) << when;
         EXPECT_GT (errorDb, -120.0) << when << ": the saturation layer no longer runs";
-        EXPECT_LT (error.getMagnitude (skip, output.getNumSamples() - skip), 1.0e-3 * amplitude) << when;
+        EXPECT_LT (largestError, 1.0e-3 * amplitude) << when;
     };
     expectGainsOnly ("steady");
 
@@ -232,7 +296,7 @@ TEST (HostChain, PolarityFlipGivesTheExactNegative)
         setSwitch (*h, "qx_r573_lofi_btn", true);
     }
     setSwitch (flipped, "qx_r573_pol_btn", true);
-    waitForTheDimmingFade();
+    settle();
 
     auto a = signal (2, 0.045, 220.0, 0.3, 0.05);
     auto b = a;
@@ -254,7 +318,7 @@ TEST (HostChain, TwoInstancesMakeUnrelatedHiss)
     prepareAll (both);
     for (auto* h : both)
         setText (*h, "qx_r573_hiss_sldr", "50");
-    waitForTheDimmingFade();
+    settle();
 
     auto a = signal (2, 2.0, 440.0, 0.0);
     auto b = a;
@@ -294,7 +358,7 @@ TEST (HostChain, ShelfPositionPutsTheShelvesBeforeOrAfterTheTape)
         for (auto* h : both)
             setSwitch (*h, "qx_r573_shelfPos_btn", preTape);
         setText (lifted, "qx_r573_lsgain_sldr", "10");
-        waitForTheDimmingFade();
+        settle();
 
         auto a = signal (2, 1.5, 50.0, amplitude);
         auto b = a;
@@ -322,7 +386,7 @@ TEST (HostChain, HissDimFollowsTheHostTransport)
     setText (hissing, "qx_r573_hiss_sldr", "50");
     for (auto* h : both)
         setSwitch (*h, "qx_r573_hissdim_sldr", true);
-    waitForTheDimmingFade();
+    settle();
 
     // The hiss is what one instance adds over the other.
     auto hissLevel = [&]
@@ -357,42 +421,55 @@ TEST (HostChain, HissDimFollowsTheHostTransport)
 
 TEST (HostChain, OfflineRenderingIsNotDimmed)
 {
-    HostedPlugin changing (testhost::builtBundle(), rate, blockSize), steady (testhost::builtBundle(), rate, blockSize);
-    ASSERT_TRUE (changing.isLoaded() && steady.isLoaded()) << changing.getError();
-    const std::vector<HostedPlugin*> both { &changing, &steady };
-    prepareAll (both);
-    waitForTheDimmingFade();
-
-    // Tape SW to THRU while rendering in real time: the switch waits at the bottom of
-    // the dimming fade, and until then only the dimming gain sets the two apart.
-    setSwitch (changing, "qx_r573_tapemode_sldr", true);
-    double ratio = 1.0;
-    for (int attempt = 0; attempt < 40 && ratio > 0.95; ++attempt)
+    // Tape SW to THRU while rendering in real time: the switch waits at the bottom of the
+    // dimming fade, and until then only the dimming gain sets the two instances apart. The
+    // fade runs on the plug-in's own message thread and the wall clock, whatever this thread
+    // does, and shows for about 120 ms, from its first step to its floor. An offline block
+    // tells something only inside that stretch, so real-time blocks right before and after
+    // it show that it was; a machine loaded enough to miss the stretch tries again with new
+    // instances.
+    bool shown = false;
+    for (int attempt = 0; attempt < 10 && !shown; ++attempt)
     {
-        testhost::pumpMessages (35);
-        auto a = signal (2, 0.02, 440.0, 0.25);
-        auto b = a;
-        renderTogether (both, { &a, &b });
-        ratio = a.getMagnitude (0, a.getNumSamples()) / b.getMagnitude (0, b.getNumSamples());
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_NEAR (a.getSample (0, i), ratio * b.getSample (0, i), 1.0e-9) << "the tape switch already applied";
+        SCOPED_TRACE (attempt);
+        HostedPlugin changing (testhost::builtBundle(), rate, blockSize),
+            steady (testhost::builtBundle(), rate, blockSize);
+        ASSERT_TRUE (changing.isLoaded() && steady.isLoaded()) << changing.getError();
+        const std::vector<HostedPlugin*> both { &changing, &steady };
+        prepareAll (both);
+
+        setSwitch (changing, "qx_r573_tapemode_sldr", true);
+        double before = 1.0;
+        ASSERT_TRUE (testhost::pumpMessagesUntil (
+            [&]
+            {
+                const auto [a, b] = renderBlock (changing, steady);
+                before = commonGain (a, b);
+                return before < 0.95;
+            }))
+            << "the fade did not start";
+        if (!dimmed (before) || before < 0.55)
+            continue; // the switch went in, or is about to
+
+        for (auto* h : both)
+            h->setNonRealtime (true);
+        const auto [offline, reference] = renderBlock (changing, steady);
+        for (auto* h : both)
+            h->setNonRealtime (false);
+        // A block that is the other times a gain below 1 was dimmed, whenever it ran.
+        const double offlineGain = commonGain (offline, reference);
+        ASSERT_FALSE (dimmed (offlineGain)) << "the offline block was dimmed to " << offlineGain;
+
+        const auto [a, b] = renderBlock (changing, steady);
+        if (!dimmed (commonGain (a, b)))
+            continue; // the switch went in meanwhile
+
+        // Dimmed before and after, the switch still waiting: the offline block ran inside
+        // the fade, and it is the undimmed block.
+        EXPECT_NEAR (offlineGain, 1.0, 1.0e-4) << "the offline block is not the steady one";
+        shown = true;
     }
-    ASSERT_LT (ratio, 0.95) << "the fade did not start";
-    ASSERT_GT (ratio, 0.55) << "the fade reached its floor";
-
-    for (auto* h : both)
-        h->setNonRealtime (true);
-    testhost::pumpMessages (35);
-    auto a = signal (2, 0.03, 440.0, 0.25);
-    auto b = a;
-    renderTogether (both, { &a, &b });
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << " " << i;
-
-    for (auto* h : both)
-        h->setNonRealtime (false);
-    testhost::pumpMessages (600);
+    EXPECT_TRUE (shown) << "no offline block ran inside a fade with the switch still waiting";
 }
 
 TEST (HostChain, MonoLayoutNeverRunsTheWidthStage)
@@ -411,7 +488,7 @@ TEST (HostChain, MonoLayoutNeverRunsTheWidthStage)
         prepareAll (both);
         setText (narrow, "qx_r573_widener_sldr", "0");
         setText (wide, "qx_r573_widener_sldr", "2");
-        waitForTheDimmingFade();
+        settle();
 
         auto a = signal (channels, 0.05, 330.0, 0.3, 0.02);
         auto b = a;

@@ -18,6 +18,18 @@ void pumpMessages (int milliseconds)
         mm->runDispatchLoopUntil (milliseconds);
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start > static_cast<juce::uint32> (timeoutMs))
+            return false;
+        pumpMessages (10);
+    }
+    return true;
+}
+
 HostedPlugin::HostedPlugin (const juce::File& bundle, double sampleRate, int blockSize)
     : rate (sampleRate),
       block (blockSize)

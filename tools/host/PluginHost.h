@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace testhost
@@ -12,6 +13,11 @@ juce::File builtBundle();
 // Runs the message loop for a while: latency changes and parameter updates of a
 // hosted VST3 reach the host asynchronously through the message thread.
 void pumpMessages (int milliseconds = 60);
+
+// Runs the message loop until the condition holds or the time is up; true when it held. What
+// a hosted VST3 reports passes through the plug-in's own message thread first, which a loaded
+// machine can hold up for a long while: wait for what is looked at, not for a fixed time.
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // A VST3 instance driven the way a DAW drives one.
 class HostedPlugin
