@@ -420,8 +420,15 @@ void PluginEditor::followColourBlindMode()
     {
         if (auto* button = dynamic_cast<LAFs::ButtonLAF*> (look))
         {
+            // A switch the page shows dimmed (bypassed, tape through) has its unlit frame in
+            // both states; new artwork keeps that, rather than lighting up until the page's
+            // next look.
+            const auto& frames = button->getFrames();
+            const bool dimmed = frames.size() > 1 && button->getOnImage() == frames.getReference (0);
             button->colourBlind = wanted;
             button->loadImages (button->getStyle());
+            if (dimmed)
+                button->setState (1);
         }
         else if (auto* slider = dynamic_cast<LAFs::SliderLAF*> (look))
         {

@@ -487,3 +487,42 @@ TEST (PluginEditor, AColourBlindChangeInAnotherInstanceReachesTheBarsLooksWithin
     }
     globalColorblindMode.store (before);
 }
+
+TEST (PluginEditor, SwitchesShownDimmedStayDimmedInTheirColourBlindArtwork)
+{
+    const auto before = globalColorblindMode.load();
+    for (float mode : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (mode);
+        testsupport::EditorRig rig;
+        // Set after the instance has read the option from its presets.
+        globalColorblindMode.store (1.0f - mode);
+        rig.setExtra (ids::expandLowerBar, 2);
+        testsupport::setParameter (*rig.processor, ids::bypass, 1.0f);
+        auto& editor = rig.open();
+        auto& bar = editor.getContent().getTapeBar();
+        // The artwork of the starting option, the switches dimmed as the page shows them
+        // while bypassed.
+        testsupport::fireTimer (editor, PluginEditor::followTimer);
+        testsupport::fireTimer (bar, BarGUI::groupLookTimer);
+        LAFs::ButtonLAF* looks[] = { &bar.getLofiSwitchLook(), &bar.getModulationSwitchLook(),
+                                     &bar.getDelaySwitchLook() };
+        for (auto* look : looks)
+        {
+            ASSERT_EQ (look->colourBlind, static_cast<int> (1.0f - mode));
+            ASSERT_TRUE (look->getOnImage() == look->getFrames()[0]);
+        }
+
+        // The option changes in another instance: the artwork changes, the dimmed look stays
+        // without waiting for the page's next look.
+        globalColorblindMode.exchange (mode);
+        testsupport::fireTimer (editor, PluginEditor::followTimer);
+        for (auto* look : looks)
+        {
+            EXPECT_EQ (look->colourBlind, static_cast<int> (mode));
+            EXPECT_TRUE (look->getOffImage() == look->getFrames()[0]);
+            EXPECT_TRUE (look->getOnImage() == look->getFrames()[0]);
+        }
+    }
+    globalColorblindMode.store (before);
+}
