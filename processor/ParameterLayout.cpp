@@ -6,7 +6,8 @@ namespace
 using ValueText = std::function<juce::String (float, int)>;
 using TextValue = std::function<float (const juce::String&)>;
 using SwitchText = std::function<juce::String (bool, int)>;
-using TextSwitch = std::function<bool (const juce::String&)>;
+// A typed switch: the text and the switch's current position.
+using TextSwitch = std::function<bool (const juce::String&, bool)>;
 
 SwitchText words (const char* onWord, const char* offWord)
 {
@@ -25,21 +26,37 @@ ValueText shown (juce::String (*format) (float))
     return [format] (float v, int maximumLength) { return paramtext::limitLength (format (v), maximumLength); };
 }
 
+// Hosts hand the plug-in's own texts back (typed entry, automation lanes): each
+// switch reads its own words, and a number as before.
+TextSwitch typed (const char* onWord, const char* offWord, const char* unit = nullptr)
+{
+    return [onWord, offWord, unit] (const juce::String& text, bool current)
+    { return paramtext::switchFromText (text, onWord, offWord, current, unit); };
+}
+
 const TextValue number = paramtext::numberFromText;
 const TextValue frequency = paramtext::frequencyFromText;
-const TextSwitch switchNumber = paramtext::switchFromText;
+const TextValue delaySpeed = paramtext::delaySpeedFromText;
 } // namespace
 
 void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
                                         const char* name, float defaultSource,
                                         std::function<juce::String (bool, int)> valueText,
-                                        std::function<bool (const juce::String&)> textValue)
+                                        std::function<bool (const juce::String&, bool)> textValue)
 {
     parameterIDs.add (id);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultSource != 0.0f,
-                                                            juce::AudioParameterBoolAttributes()
-                                                                .withStringFromValueFunction (std::move (valueText))
-                                                                .withValueFromStringFunction (std::move (textValue))));
+
+    // A text that names no position leaves the switch where it is, so the parser asks
+    // the parameter it belongs to, which exists only once made.
+    auto self = std::make_shared<const juce::AudioParameterBool*> (nullptr);
+    auto parameter = std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { id, 1 }, name, defaultSource != 0.0f,
+        juce::AudioParameterBoolAttributes()
+            .withStringFromValueFunction (std::move (valueText))
+            .withValueFromStringFunction ([self, parse = std::move (textValue)] (const juce::String& text)
+                                          { return parse (text, *self != nullptr && (*self)->get()); }));
+    *self = parameter.get();
+    layout.add (std::move (parameter));
 }
 
 void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
@@ -62,18 +79,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     const auto slot = [this] (int index) { return settingValues.get (index); };
     const auto onOff = words ("ON", "OFF");
+    const auto onOffTyped = typed ("ON", "OFF");
 
     // Hosts address the parameters by index as well as by ID: this order is fixed.
     addBoolParameter (
-        layout, ids::infoDump, "InfoDump", slot (100), [] (bool, int) { return juce::String(); }, switchNumber);
-    addBoolParameter (layout, ids::bypass, "Bypass", slot (101), onOff, switchNumber);
-    addBoolParameter (layout, ids::polarity, "Polarity Flip", slot (102), onOff, switchNumber);
+        layout, ids::infoDump, "InfoDump", slot (100), [] (bool, int) { return juce::String(); },
+        typed (nullptr, nullptr));
+    addBoolParameter (layout, ids::bypass, "Bypass", slot (101), onOff, onOffTyped);
+    addBoolParameter (layout, ids::polarity, "Polarity Flip", slot (102), onOff, onOffTyped);
     addFloatParameter (layout, ids::stageFocus, "Stage Focus", slot (103), 0.0f, 2.0f, 1.0f, 1.0f, false, decimals (0),
                        number);
-    addBoolParameter (layout, ids::centerSwitch, "Center SW", slot (104), onOff, switchNumber);
-    addBoolParameter (layout, ids::delaySwitch, "DLY SW", slot (175), onOff, switchNumber);
+    addBoolParameter (layout, ids::centerSwitch, "Center SW", slot (104), onOff, onOffTyped);
+    addBoolParameter (layout, ids::delaySwitch, "DLY SW", slot (175), onOff, onOffTyped);
     addFloatParameter (layout, ids::delayRate, "DLY Ips", slot (176), 0.0f, 2.0f, 1.0f, 1.0f, false,
-                       shown (paramtext::delaySpeedText), number);
+                       shown (paramtext::delaySpeedText), delaySpeed);
     addFloatParameter (layout, ids::delayFeedback, "DLY FB", slot (177), 0.0f, 100.0f, 0.1f, 1.0f, false, decimals (1),
                        number);
     addFloatParameter (layout, ids::delayOffset, "DLY Offset", slot (178), 0.0f, 10.0f, 0.01f, 1.0f, false,
@@ -92,32 +111,33 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
                        shown (paramtext::hissText), number);
     // Hiss Dim has no slot: it follows the module-wide value, so a new instance
     // starts with whatever another instance last set.
-    addBoolParameter (layout, ids::hissDim, "Hiss Dim", globalHissDim.load(), onOff, switchNumber);
-    addBoolParameter (layout, ids::shelfPosition, "SHLF Pos SW", slot (200), onOff, switchNumber);
-    addBoolParameter (layout, ids::lowShelfSwitch, "LS SW", slot (201), onOff, switchNumber);
+    addBoolParameter (layout, ids::hissDim, "Hiss Dim", globalHissDim.load(), onOff, onOffTyped);
+    addBoolParameter (layout, ids::shelfPosition, "SHLF Pos SW", slot (200), onOff, onOffTyped);
+    addBoolParameter (layout, ids::lowShelfSwitch, "LS SW", slot (201), onOff, onOffTyped);
     addFloatParameter (layout, ids::lowShelfGain, "LS Gain", slot (202), -10.0f, 10.0f, 0.01f, 1.0f, false,
                        shown (paramtext::gainText), number);
-    addBoolParameter (layout, ids::highShelfSwitch, "HS SW", slot (203), onOff, switchNumber);
+    addBoolParameter (layout, ids::highShelfSwitch, "HS SW", slot (203), onOff, onOffTyped);
     addFloatParameter (layout, ids::highShelfGain, "HS Gain", slot (204), -10.0f, 10.0f, 0.01f, 1.0f, false,
                        shown (paramtext::gainText), number);
-    addBoolParameter (layout, ids::tapeSpeed, "IPS SW", slot (207), words ("30", "15"), switchNumber);
-    addBoolParameter (layout, ids::tapeFormula, "Formula SW", slot (206), words ("900", "456"), switchNumber);
-    addBoolParameter (layout, ids::tapeMode, "Tape SW", slot (205), words ("THRU", "ON"), switchNumber);
-    addBoolParameter (layout, ids::lofiSwitch, "Lo-fi SW", slot (212), onOff, switchNumber);
+    addBoolParameter (layout, ids::tapeSpeed, "IPS SW", slot (207), words ("30", "15"), typed ("30", "15", "ips"));
+    addBoolParameter (layout, ids::tapeFormula, "Formula SW", slot (206), words ("900", "456"), typed ("900", "456"));
+    addBoolParameter (layout, ids::tapeMode, "Tape SW", slot (205), words ("THRU", "ON"), typed ("THRU", "ON"));
+    addBoolParameter (layout, ids::lofiSwitch, "Lo-fi SW", slot (212), onOff, onOffTyped);
     addFloatParameter (layout, ids::lofiRange, "Lo-fi Range", slot (213), -10.0f, 10.0f, 0.1f, 1.0f, false,
                        decimals (1), number);
-    addBoolParameter (layout, ids::biasLowSwitch, "Bias LO SW", slot (215), onOff, switchNumber);
+    addBoolParameter (layout, ids::biasLowSwitch, "Bias LO SW", slot (215), onOff, onOffTyped);
     addFloatParameter (layout, ids::biasLow, "Bias LO Range", slot (216), -10.0f, 10.0f, 0.1f, 1.0f, false,
                        decimals (1), number);
-    addBoolParameter (layout, ids::biasHighSwitch, "Bias HI SW", slot (218), onOff, switchNumber);
+    addBoolParameter (layout, ids::biasHighSwitch, "Bias HI SW", slot (218), onOff, onOffTyped);
     addFloatParameter (layout, ids::biasHigh, "Bias HI Range", slot (219), -10.0f, 10.0f, 0.1f, 1.0f, false,
                        decimals (1), number);
-    addBoolParameter (layout, ids::modulationSwitch, "Modulation SW", slot (172), onOff, switchNumber);
-    addBoolParameter (layout, ids::modulationMode, "Mod. Mode", slot (222), words ("Slow", "Fast"), switchNumber);
+    addBoolParameter (layout, ids::modulationSwitch, "Modulation SW", slot (172), onOff, onOffTyped);
+    addBoolParameter (layout, ids::modulationMode, "Mod. Mode", slot (222), words ("Slow", "Fast"),
+                      typed ("Slow", "Fast"));
     addFloatParameter (layout, ids::wow, "Wow", slot (223), 0.0f, 100.0f, 0.1f, 1.0f, false, decimals (1), number);
     addFloatParameter (layout, ids::flutter, "Flutter", slot (225), 0.0f, 100.0f, 0.1f, 1.0f, false, decimals (1),
                        number);
-    addBoolParameter (layout, ids::flange, "Flange SW", slot (227), onOff, switchNumber);
+    addBoolParameter (layout, ids::flange, "Flange SW", slot (227), onOff, onOffTyped);
 
     jassert (parameterIDs.size() == ids::numHostParameters);
     return layout;

@@ -9,9 +9,71 @@ juce::String switchText (bool on, const char* onWord, const char* offWord)
     return juce::String (on ? onWord : offWord);
 }
 
-bool switchFromText (const juce::String& text)
+namespace
 {
-    return text.getFloatValue() != 0.0f;
+// The text without a trailing unit (either case, spaces before it allowed), trimmed.
+juce::String withoutUnit (const juce::String& text, const char* unit)
+{
+    auto t = text.trim();
+    if (unit != nullptr && t.endsWithIgnoreCase (unit))
+        t = t.dropLastCharacters (juce::String (unit).length()).trimEnd();
+    return t;
+}
+
+bool isWord (const juce::String& text, const char* word)
+{
+    return word != nullptr && *word != 0 && text.equalsIgnoreCase (word);
+}
+} // namespace
+
+bool readPlainNumber (const juce::String& text, double& value)
+{
+    // Digits with at most one point, an optional sign and an optional exponent; "nan",
+    // "inf", hexadecimal and trailing words are not numbers here.
+    const auto t = text.trim();
+    auto p = t.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    int digits = 0;
+    bool point = false;
+    for (; !p.isEmpty(); ++p)
+    {
+        if (juce::CharacterFunctions::isDigit (*p))
+            ++digits;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!juce::CharacterFunctions::isDigit (*p))
+            return false;
+        while (juce::CharacterFunctions::isDigit (*p))
+            ++p;
+    }
+    if (!p.isEmpty())
+        return false;
+    value = t.getDoubleValue();
+    return std::isfinite (value);
+}
+
+bool switchFromText (const juce::String& text, const char* onWord, const char* offWord, bool current, const char* unit)
+{
+    const auto t = withoutUnit (text, unit);
+    if (isWord (t, onWord))
+        return true;
+    if (isWord (t, offWord))
+        return false;
+    double number = 0.0;
+    if (readPlainNumber (t, number))
+        return number != 0.0;
+    return current;
 }
 
 juce::String decimalsText (float value, int places)
@@ -35,9 +97,10 @@ juce::String frequencyText (float value)
 
 float frequencyFromText (const juce::String& text)
 {
-    if (text.endsWithIgnoreCase ("k"))
-        return numberFromText (text.dropLastCharacters (1)) * 1000.0f;
-    return numberFromText (text);
+    const auto t = withoutUnit (text, "Hz");
+    if (t.endsWithIgnoreCase ("k"))
+        return numberFromText (t.dropLastCharacters (1)) * 1000.0f;
+    return numberFromText (t);
 }
 
 juce::String hissText (float value)
@@ -54,6 +117,22 @@ juce::String delaySpeedText (float value)
     if (value == 1.0f)
         return "15 Ips";
     return "30 Ips";
+}
+
+float delaySpeedFromText (const juce::String& text)
+{
+    // The speeds are read before the positions: "15" is 15 Ips, never position 15.
+    double speed = 0.0;
+    if (readPlainNumber (withoutUnit (text, "Ips"), speed))
+    {
+        if (speed == 7.5)
+            return 0.0f;
+        if (speed == 15.0)
+            return 1.0f;
+        if (speed == 30.0)
+            return 2.0f;
+    }
+    return numberFromText (text);
 }
 
 float numberFromText (const juce::String& text)

@@ -281,7 +281,7 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
                            const char* name, float defaultSource, std::function<juce::String (bool, int)> valueText,
-                           std::function<bool (const juce::String&)> textValue);
+                           std::function<bool (const juce::String&, bool current)> textValue);
     void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id,
                             const char* name, float defaultSource, float minimum, float maximum, float interval,
                             float skew, bool symmetricSkew, std::function<juce::String (float, int)> valueText,

@@ -87,19 +87,45 @@ TEST (HostParameters, TypedTextsBecomeValues)
     EXPECT_NEAR (host.valueForText ("qx_r573_decilp_sldr", "12"), 0.0f, 1e-6f);
     EXPECT_NEAR (host.valueForText ("qx_r573_decihp_sldr", "1.5K"), (1500.0f - 1.0f) / 1999.0f, 1e-5f);
 
-    // Switches read the text's number.
+    // Switches read their own words and the text's number; other words leave them off,
+    // where a fresh instance has them.
     for (const char* id : { "qx_r573_bypass_btn", "qx_r573_tapemode_sldr", "qx_r573_flange_btn" })
     {
+        const bool tape = juce::String (id) == "qx_r573_tapemode_sldr";
         EXPECT_EQ (host.valueForText (id, "1"), 1.0f) << id;
-        EXPECT_EQ (host.valueForText (id, "ON"), 0.0f) << id;
-        EXPECT_EQ (host.valueForText (id, "THRU"), 0.0f) << id;
+        EXPECT_EQ (host.valueForText (id, "ON"), tape ? 0.0f : 1.0f) << id;
+        EXPECT_EQ (host.valueForText (id, "THRU"), tape ? 1.0f : 0.0f) << id;
     }
+    EXPECT_EQ (host.valueForText ("qx_r573_tapeips_sldr", "15"), 0.0f);
+    EXPECT_EQ (host.valueForText ("qx_r573_tapemodel_sldr", "900"), 1.0f);
+    EXPECT_NEAR (host.valueForText ("qx_r573_decirate_sldr", "15 Ips"), 0.5f, 1e-6f);
+    EXPECT_NEAR (host.valueForText ("qx_r573_decilp_sldr", "10.8 kHz"), (10800.0f - 500.0f) / 20500.0f, 1e-5f);
 
     // Texts of other values, as the host shows them while automating.
     EXPECT_EQ (host.textFor ("qx_r573_decilp_sldr", 0.0f), "500.0 Hz");
     EXPECT_EQ (host.textFor ("qx_r573_hiss_sldr", 1.0f), "100%");
     EXPECT_EQ (host.textFor ("qx_r573_tapemode_sldr", 1.0f), "THRU");
     EXPECT_EQ (host.textFor ("qx_r573_decirate_sldr", 0.5f), "15 Ips");
+}
+
+TEST (HostParameters, EveryTextTheHostShowsReadsBackAsTheSameText)
+{
+    // A host shows the plug-in's texts and hands them back (typed entry, automation
+    // lanes): through the VST3 every one must come back as itself.
+    HostedPlugin host;
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+    for (int i = 0; i < host.numParameters(); ++i)
+    {
+        const auto id = host.parameterID (i);
+        for (float x : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+        {
+            const auto text = host.textFor (id, x);
+            const auto back = host.textFor (id, host.valueForText (id, text));
+            EXPECT_TRUE (back == text || (text == "-0.00" && back == "0.00"))
+                << host.parameter (i)->getName (100) << " at " << x << ": \"" << text << "\" reads back as \"" << back
+                << "\"";
+        }
+    }
 }
 
 TEST (HostParameters, BypassParameterDelaysTheBlock)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 juce::RangedAudioParameter* ranged (PluginProcessor& p, int index)
@@ -154,11 +157,14 @@ TEST (ParameterLayout, SwitchWordsAndTypedValues)
         auto* param = tree.getParameter (w.id);
         EXPECT_EQ (param->getText (1.0f, 100), w.onWord) << w.id;
         EXPECT_EQ (param->getText (0.0f, 100), w.offWord) << w.id;
-        // A typed switch reads the text's number: the words themselves switch off.
+        // A typed switch reads its own words, and a number as its position.
         EXPECT_EQ (param->getValueForText ("1"), 1.0f) << w.id;
-        EXPECT_EQ (param->getValueForText (w.onWord), juce::String (w.onWord).getFloatValue() != 0.0f ? 1.0f : 0.0f)
-            << w.id;
-        EXPECT_EQ (param->getValueForText ("THRU"), 0.0f) << w.id;
+        EXPECT_EQ (param->getValueForText ("0"), 0.0f) << w.id;
+        if (*w.onWord != 0)
+        {
+            EXPECT_EQ (param->getValueForText (w.onWord), 1.0f) << w.id;
+            EXPECT_EQ (param->getValueForText (w.offWord), 0.0f) << w.id;
+        }
     }
 
     const struct
@@ -169,7 +175,16 @@ TEST (ParameterLayout, SwitchWordsAndTypedValues)
     } typed[] = {
         { ids::delayLowPass, "12k", 12000.0f },
         { ids::delayLowPass, "12", 500.0f },
-        { ids::delayLowPass, "2.5 kHz", 500.0f },
+        { ids::delayLowPass, "2.5 kHz", 2500.0f },
+        { ids::delayLowPass, "10.8 kHz", 10800.0f },
+        { ids::delayLowPass, "500.0 Hz", 500.0f },
+        { ids::delayHighPass, "1.0 kHz", 1000.0f },
+        { ids::delayHighPass, "2.5 kHz", 2000.0f },
+        { ids::delayRate, "7.5 Ips", 0.0f },
+        { ids::delayRate, "15 ips", 1.0f },
+        { ids::delayRate, "30 Ips", 2.0f },
+        { ids::delayRate, "15", 1.0f },
+        { ids::delayRate, "1", 1.0f },
         { ids::delayLowPass, "99k", 21000.0f },
         { ids::delayHighPass, "1.5k", 1500.0f },
         { ids::delayHighPass, "700", 700.0f },
@@ -187,6 +202,110 @@ TEST (ParameterLayout, SwitchWordsAndTypedValues)
         auto* param = tree.getParameter (t.id);
         EXPECT_NEAR (param->convertFrom0to1 (param->getValueForText (t.text)), t.value, 1e-3f) << t.id << " " << t.text;
     }
+}
+
+TEST (ParameterLayout, EveryShownTextReadsBackAsItsOwnValue)
+{
+    // Hosts offer the plug-in's own texts back to it: a typed entry, an automation lane's
+    // value. Every text a parameter shows must read back to the value it shows: the same
+    // text again, and a value within the text's last shown digit (the gain text truncates).
+    PluginProcessor p;
+    const auto shownUnit = [] (const juce::String& text)
+    {
+        const auto number = text.initialSectionContainingOnly ("+-0123456789.");
+        const int point = number.indexOfChar ('.');
+        const double unit = point < 0 ? 1.0 : std::pow (10.0, -(number.length() - point - 1));
+        return text.endsWith ("kHz") ? unit * 1000.0 : unit;
+    };
+    // "-0.00" and "0.00" show the same value.
+    const auto same = [] (juce::String t) { return t == "-0.00" ? juce::String ("0.00") : t; };
+
+    for (auto* parameter : p.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (param, nullptr);
+        const auto id = param->getParameterID();
+        const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (param) != nullptr;
+
+        // 0, 0.25, 0.5, 0.75, 1 and every step of the parameter's range.
+        std::vector<float> positions { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+        const auto& range = param->getNormalisableRange();
+        const int steps = static_cast<int> (std::lround ((range.end - range.start) / range.interval)) + 1;
+        for (int k = 0; k < steps; ++k)
+            positions.push_back (param->convertTo0to1 (range.start + static_cast<float> (k) * range.interval));
+
+        int failures = 0;
+        for (float x : positions)
+        {
+            // A switch that reads no position from a text (InfoDump shows none) keeps its own.
+            if (isSwitch)
+                param->setValueNotifyingHost (x);
+            const float value = param->convertFrom0to1 (x);
+            const auto text = param->getText (x, 1024);
+            const float back = param->convertFrom0to1 (param->getValueForText (text));
+            const auto textBack = param->getText (param->convertTo0to1 (back), 1024);
+            const bool ok = same (textBack) == same (text) &&
+                            std::abs (back - value) <= shownUnit (text) * 1.0001 + 1.0e-6 * std::abs (value);
+            if (!ok && ++failures <= 3)
+                ADD_FAILURE() << id << ": " << value << " shows \"" << text << "\", which reads back as " << back
+                              << " (\"" << textBack << "\")";
+        }
+        EXPECT_EQ (failures, 0) << id << " of " << positions.size() << " positions";
+    }
+}
+
+TEST (ParameterLayout, TypedSwitchesReadTheirWordsAndIgnoreWhatIsNoPosition)
+{
+    PluginProcessor p;
+    auto& tree = p.getParameterTree();
+    const struct
+    {
+        const char* id;
+        const char* text;
+        int on; // 1 on, 0 off, -1 the switch stays where it is
+    } cases[] = {
+        { ids::bypass, "on", 1 },
+        { ids::bypass, " OFF ", 0 },
+        { ids::bypass, "THRU", -1 },
+        { ids::tapeMode, "thru", 1 },
+        { ids::tapeMode, "ON", 0 },
+        { ids::tapeMode, "OFF", -1 },
+        { ids::tapeSpeed, "30", 1 },
+        { ids::tapeSpeed, "15", 0 },
+        { ids::tapeSpeed, "15 ips", 0 },
+        { ids::tapeSpeed, "30IPS", 1 },
+        { ids::tapeFormula, "900", 1 },
+        { ids::tapeFormula, "456", 0 },
+        { ids::modulationMode, "SLOW", 1 },
+        { ids::modulationMode, "fast", 0 },
+        { ids::hissDim, "On", 1 },
+        // Numbers keep their meaning: not 0 is on.
+        { ids::flange, "1", 1 },
+        { ids::flange, "-0.5", 1 },
+        { ids::flange, "0", 0 },
+        { ids::flange, "-0", 0 },
+        { ids::tapeFormula, "1", 1 },
+        { ids::tapeSpeed, "0", 0 },
+        { ids::polarity, "2e3", 1 },
+        // Not a position: nothing changes, in either position.
+        { ids::flange, "nan", -1 },
+        { ids::flange, "inf", -1 },
+        { ids::flange, "-inf", -1 },
+        { ids::flange, "1e999", -1 },
+        { ids::flange, "", -1 },
+        { ids::flange, "junk", -1 },
+        { ids::flange, "1 2", -1 },
+        { ids::flange, "0x1", -1 },
+        { ids::infoDump, "", -1 },
+    };
+    for (const auto& c : cases)
+        for (float current : { 0.0f, 1.0f })
+        {
+            auto* param = tree.getParameter (c.id);
+            param->setValueNotifyingHost (current);
+            const float expected = c.on < 0 ? current : static_cast<float> (c.on);
+            EXPECT_EQ (param->getValueForText (c.text), expected) << c.id << " \"" << c.text << "\" from " << current;
+        }
 }
 
 TEST (ParameterLayout, SteppedAndCentredRanges)

@@ -60,18 +60,46 @@ TEST (ParameterTexts, ValueTextsOfEveryFormat)
 TEST (ParameterTexts, TypedTexts)
 {
     const std::pair<const char*, float> frequencies[] = {
-        { "12k", 12000.0f }, { "12K", 12000.0f }, { "2.5k", 2500.0f }, { "700", 700.0f }, { "2.5 kHz", 2.5f },
-        { "12", 12.0f },     { "k", 0.0f },       { "", 0.0f },        { "nan", 0.0f },   { "nank", 0.0f },
+        { "12k", 12000.0f },    { "12K", 12000.0f },    { "2.5k", 2500.0f },
+        { "700", 700.0f },      { "2.5 kHz", 2500.0f }, { "10.8 KHZ", 10800.0f },
+        { "500.0 Hz", 500.0f }, { "1.0 kHz", 1000.0f }, { "12", 12.0f },
+        { "k", 0.0f },          { "", 0.0f },           { "nan", 0.0f },
+        { "nank", 0.0f },
     };
     for (auto [text, value] : frequencies)
         EXPECT_FLOAT_EQ (paramtext::frequencyFromText (text), value) << text;
 
-    const std::pair<const char*, bool> switches[] = {
-        { "1", true },     { "0.5", true }, { "-1", true }, { "ON", false },
-        { "THRU", false }, { "0", false },  { "", false },
+    const std::pair<const char*, float> speeds[] = {
+        { "7.5 Ips", 0.0f }, { "15 Ips", 1.0f }, { "30 Ips", 2.0f }, { "7.5", 0.0f }, { "15ips", 1.0f },
+        { "0", 0.0f },       { "1", 1.0f },      { "2", 2.0f },      { "1.6", 1.6f }, { "60", 60.0f },
     };
-    for (auto [text, on] : switches)
-        EXPECT_EQ (paramtext::switchFromText (text), on) << text;
+    for (auto [text, value] : speeds)
+        EXPECT_FLOAT_EQ (paramtext::delaySpeedFromText (text), value) << text;
+
+    // Words, then numbers; whatever is neither keeps the current position.
+    const struct
+    {
+        const char* text;
+        const char *onWord, *offWord;
+        bool current, on;
+    } switches[] = {
+        { "1", "ON", "OFF", false, true },        { "0.5", "ON", "OFF", false, true },
+        { "-1", "ON", "OFF", false, true },       { "0", "ON", "OFF", true, false },
+        { "ON", "ON", "OFF", false, true },       { "off", "ON", "OFF", true, false },
+        { "THRU", "ON", "OFF", true, true },      { "THRU", "ON", "OFF", false, false },
+        { "ON", "THRU", "ON", true, false },      { "", "ON", "OFF", true, true },
+        { "", nullptr, nullptr, false, false },   { "nan", "ON", "OFF", true, true },
+        { "1e3", nullptr, nullptr, false, true },
+    };
+    for (const auto& c : switches)
+        EXPECT_EQ (paramtext::switchFromText (c.text, c.onWord, c.offWord, c.current), c.on)
+            << c.text << " from " << c.current;
+
+    double number = 0.0;
+    for (const char* text : { "1", " -2.5 ", "+.5", "3.", "1e-3", "-0" })
+        EXPECT_TRUE (paramtext::readPlainNumber (text, number)) << text;
+    for (const char* text : { "", ".", "-", "nan", "inf", "1e", "1.2.3", "12k", "0x10", "1e999", "e5" })
+        EXPECT_FALSE (paramtext::readPlainNumber (text, number)) << text;
 
     EXPECT_EQ (paramtext::limitLength ("21.0 kHz", 4), "21.0");
     EXPECT_EQ (paramtext::limitLength ("21.0 kHz", 0), "21.0 kHz");
