@@ -31,7 +31,7 @@ void PluginProcessor::prepareBuffers()
     const int channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels(),
                                      static_cast<int> (processSpec.numChannels));
     const int maxBlock = static_cast<int> (processSpec.maximumBlockSize);
-    for (auto* b : { &dryBuffer, &workBuffer, &sideChainBuffer, &floatPathBuffer })
+    for (auto* b : { &dryBuffer, &workBuffer, &sideChainBuffer, &floatPathBuffer, &alignBuffer })
     {
         b->setSize (channels, maxBlock, false, true, false);
         b->clear();
@@ -75,6 +75,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     bypassDelay->prepare (processSpec);
     bypassDelay->setDelaySeconds (bypassDelayMs / 1000.0f);
+    passThroughDelay.prepare (processSpec);
+    passThroughDelay.setDelaySeconds (bypassDelayMs / 1000.0f);
 
     dspHost.setSampleRate (sampleRate);
     prepareTapeDelays();
@@ -235,24 +237,63 @@ void PluginProcessor::processInternal (juce::AudioBuffer<double>& buffer)
     processChain (buffer);
 
     // The output meters show the chain's output, before a bypassed block is
-    // replaced by its delayed dry copy.
+    // replaced by its dry copy.
     updateLevelMeter (buffer, 0, levelMeterValues[2], levelMeterHistories[2]);
     updateLevelMeter (buffer, 1, levelMeterValues[3], levelMeterHistories[3]);
     updatePeakMeter (buffer, 0, peakMeters[2]);
     updatePeakMeter (buffer, 1, peakMeters[3]);
 
-    if (bypassed)
-    {
-        bypassDelay->process (dryBuffer);
+    // Bypassed, the dry signal leaves at the reported latency. The line hears every block,
+    // bypassed or not, so switching Bypass on plays the input of its own moment, never what
+    // the line held from the last time it was used.
+    const bool late = isDelayedByTheTape();
+    if (bypassed && !late)
         buffer.makeCopyOf (dryBuffer, true);
+    bypassDelay->process (dryBuffer);
+    if (bypassed && late)
+        buffer.makeCopyOf (dryBuffer, true);
+}
+
+bool PluginProcessor::isDelayedByTheTape() const noexcept
+{
+    return settingValues.get (172) != 0.0f && settingValues.get (227) == 0.0f;
+}
+
+void PluginProcessor::runBypassDelay (juce::AudioBuffer<double>& block, bool late) noexcept
+{
+    // A block the host bypasses feeds the line too, delayed or not.
+    if (late)
+    {
+        bypassDelay->process (block);
+        return;
     }
+    dryBuffer.makeCopyOf (block, true);
+    bypassDelay->process (dryBuffer);
+}
+
+void PluginProcessor::alignPassedThrough (juce::AudioBuffer<double>& work, bool tapeRuns) noexcept
+{
+    // The tape's modulation delays the signal by 1.1 ms, and while it runs un-flanged that is
+    // the latency reported to the host; a block that passes the tape by leaves as late, through
+    // a line of the same length. The line hears the signal before the tape on every block, so
+    // switching the tape in or out plays the signal of its own moment.
+    if (!tapeRuns && isDelayedByTheTape())
+    {
+        passThroughDelay.process (work);
+        return;
+    }
+    alignBuffer.makeCopyOf (work, true);
+    passThroughDelay.process (alignBuffer);
 }
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
-    if (buffer.getNumSamples() > 0 && settingValues.get (172) != 0.0f && settingValues.get (227) == 0.0f)
-        forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
-                      [this] (juce::AudioBuffer<double>& chunk) { bypassDelay->process (chunk); });
+    if (buffer.getNumSamples() <= 0)
+        return;
+
+    const bool late = isDelayedByTheTape();
+    forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
+                  [this, late] (juce::AudioBuffer<double>& chunk) { runBypassDelay (chunk, late); });
 }
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -260,14 +301,13 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     if (buffer.getNumSamples() <= 0)
         return;
 
-    const bool delayed = settingValues.get (172) != 0.0f && settingValues.get (227) == 0.0f;
+    const bool late = isDelayedByTheTape();
     forEachChunk (buffer, static_cast<int> (processSpec.maximumBlockSize),
-                  [this, delayed] (juce::AudioBuffer<float>& chunk)
+                  [this, late] (juce::AudioBuffer<float>& chunk)
                   {
                       floatPathBuffer.setSize (chunk.getNumChannels(), chunk.getNumSamples(), false, false, true);
                       copyIntoDoubleBuffer (chunk, floatPathBuffer);
-                      if (delayed)
-                          bypassDelay->process (floatPathBuffer);
+                      runBypassDelay (floatPathBuffer, late);
                       chunk.clear();
                       copyIntoFloatBuffer (floatPathBuffer, chunk);
                   });

@@ -324,6 +324,12 @@ private:
     void applyFlutter (float v);
     void applyFlange (float v);
 
+    // Whether the latency reported to the host is the tape's delay (Modulation SW on,
+    // Flange SW off) rather than 0; every output is aligned to it.
+    bool isDelayedByTheTape() const noexcept;
+    void alignPassedThrough (juce::AudioBuffer<double>& work, bool tapeRuns) noexcept;
+    void runBypassDelay (juce::AudioBuffer<double>& block, bool late) noexcept;
+
     void processInternal (juce::AudioBuffer<double>& buffer);
     void processChain (juce::AudioBuffer<double>& block);
     void processShelves (juce::AudioBuffer<double>& block) noexcept;
@@ -405,6 +411,10 @@ private:
 
     float bypassDelayMs = 1.1f;
     std::unique_ptr<BlockDelayLine> bypassDelay;
+    // Stands in for the tape's delay while the tape is passed through; it hears every
+    // block (alignBuffer is its scratch copy while the tape runs). Audio thread only.
+    BlockDelayLine passThroughDelay;
+    juce::AudioBuffer<double> alignBuffer;
 
     // Sample rate and warning switches of the STK-style objects below; declared
     // before them so it outlives them.

@@ -104,6 +104,9 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
     sideChainBuffer.makeCopyOf (workBuffer, true);
     probe (ChainStage::sideChainCopy, workBuffer);
 
+    // Passed through, the block is as late as the tape would make it.
+    alignPassedThrough (workBuffer, tapeOn());
+
     // 8. The tape model.
     if (tapeOn())
     {

@@ -225,13 +225,18 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
     EXPECT_EQ (host.text ("qx_r573_input_sldr"), "6.00");
     EXPECT_EQ (host.text ("qx_r573_output_sldr"), "-3.00");
 
-    // How far the output is from the input times both gains, in dB below the signal.
+    // How far the output is from the input times both gains, as late as the reported
+    // latency, in dB below the signal.
+    const int latency = host.latency();
     auto errorAfterTheGains = [&] (double seconds, int from)
     {
         const auto input = signal (2, seconds, 1000.0, amplitude);
         auto output = input;
         renderTogether ({ &host }, { &output });
-        auto expected = input;
+        juce::AudioBuffer<double> expected (input.getNumChannels(), input.getNumSamples());
+        expected.clear();
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            expected.copyFrom (c, latency, input, c, 0, input.getNumSamples() - latency);
         expected.applyGain (gain);
         const auto error = difference (output, expected);
         return std::pair { decibels (rms (error, from)) - decibels (rms (expected, from)),
@@ -247,7 +252,7 @@ TEST (HostChain, TapeThroughPassesTheGainsThroughTheShelvesWithoutHissOrDimming)
     // The shelves sit flat at 0 dB and the stages the calibration left on (the
     // saturation layer about 90 dB below the signal, the side high-pass, the limiter
     // back at 0 dB) change next to nothing: the output is the input times both gains,
-    // with the layer's faint trace left in it.
+    // with the layer's faint trace left in it, as late as the reported latency.
     auto expectGainsOnly = [&] (const char* when)
     {
         const auto [errorDb, largestError] = errorAfterTheGains (0.5, skip);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using testhost::HostedPlugin;
 
 namespace
@@ -114,5 +116,63 @@ TEST (HostModulation, ReprepareAtAnotherRateReportsThatRatesLatency)
         host.prepare (rate, 256);
         host.flushParameters();
         EXPECT_EQ (host.latency(), latency) << rate;
+    }
+}
+
+TEST (HostModulation, EveryModeLeavesAtTheLatencyTheHostCompensates)
+{
+    // The host delays the other tracks by the reported latency: an impulse through the
+    // plug-in must arrive just that late in every mode, or the track is out of phase with
+    // its neighbours. Rendering offline applies the tape switches at once.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        HostedPlugin host (testhost::builtBundle(), rate, 512);
+        ASSERT_TRUE (host.isLoaded()) << host.getError();
+        host.prepare (rate, 512, true);
+        host.setNonRealtime (true);
+
+        for (int bits = 0; bits < 16; ++bits)
+        {
+            const bool tapeOn = (bits & 1) != 0, modulation = (bits & 2) != 0, flange = (bits & 4) != 0,
+                       bypass = (bits & 8) != 0;
+            SCOPED_TRACE (juce::String ("tape ") + (tapeOn ? "ON" : "THRU") + (modulation ? ", modulation" : "") +
+                          (flange ? ", flange" : "") + (bypass ? ", bypass" : ""));
+            host.setNormalised ("qx_r573_tapemode_sldr", tapeOn ? 0.0f : 1.0f);
+            host.setNormalised ("qx_r573_wfactv_btn", modulation ? 1.0f : 0.0f);
+            host.setNormalised ("qx_r573_flange_btn", flange ? 1.0f : 0.0f);
+            host.setNormalised ("qx_r573_bypass_btn", bypass ? 1.0f : 0.0f);
+
+            juce::AudioBuffer<double> settle (2, 512 * static_cast<int> (rate / 1024.0));
+            settle.clear();
+            for (int start = 0; start < settle.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<double> view (settle.getArrayOfWritePointers(), 2, start, 512);
+                host.process (view);
+            }
+            const int latency = host.latency();
+
+            juce::AudioBuffer<double> impulse (2, 4096);
+            impulse.clear();
+            impulse.setSample (0, 0, 0.5);
+            impulse.setSample (1, 0, 0.5);
+            for (int start = 0; start < impulse.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<double> view (impulse.getArrayOfWritePointers(), 2, start, 512);
+                host.process (view);
+            }
+            // Where it leaves: the first sample above a tenth of the largest.
+            const double largest = impulse.getMagnitude (0, 0, impulse.getNumSamples());
+            int arrival = 0;
+            while (arrival < impulse.getNumSamples() - 1 && std::abs (impulse.getSample (0, arrival)) <= 0.1 * largest)
+                ++arrival;
+
+            // The running tape's own delay is 1.1 ms, swung by its wow and flutter by at most a
+            // tenth of that; the report is its whole samples. Everything else is exact.
+            const bool swung = tapeOn && modulation && !flange && !bypass;
+            const int swing = swung ? static_cast<int> (std::ceil (0.1 * 0.0011 * rate)) + 1 : 0;
+            EXPECT_NEAR (arrival, latency, swing);
+            EXPECT_EQ (latency, modulation && !flange ? static_cast<int> (0.0011 * rate) : 0);
+        }
     }
 }

@@ -268,19 +268,33 @@ TEST (ProcessorMeters, OutputMetersShowTheChainOutputEvenWhenBypassed)
     prepareLikeHost (p, 48000.0, 2048);
     p.getSettingValues().setInt (228, 1); // tape passed through: the chain is near unity
 
-    // 750 Hz fills 2048 samples with whole periods, so the RMS is amplitude / sqrt 2.
-    auto sine = testsupport::makeSine<double> (2, 2048, 750.0, 48000.0, 0.25);
+    // 750 Hz fills 2048 samples with whole periods, so the RMS is amplitude / sqrt 2. The
+    // passed-through block leaves as late as the reported latency: the first block fills
+    // that delay, the second is measured.
     juce::MidiBuffer midi;
-    p.processBlock (sine, midi);
+    for (int i = 0; i < 2; ++i)
+    {
+        p.getLevelMeterValue (true, 0);
+        p.getLevelMeterValue (true, 1);
+        auto sine = testsupport::makeSine<double> (2, 2048, 750.0, 48000.0, 0.25);
+        p.processBlock (sine, midi);
+    }
     EXPECT_NEAR (p.getLevelMeterValue (true, 0), 20.0 * std::log10 (0.25 / std::sqrt (2.0)), 0.05);
     EXPECT_NEAR (p.getLevelMeterValue (true, 1), 20.0 * std::log10 (0.25 / std::sqrt (2.0)), 0.05);
     EXPECT_NEAR (p.getPeakMeterValue (true, 0), 20.0 * std::log10 (0.25), 0.05);
     EXPECT_NEAR (p.getLevelMeterValue (false, 0), 20.0 * std::log10 (0.25 / std::sqrt (2.0)), 1e-4);
 
-    // Bypass: the chain runs on silence; the output meters show that, not the delayed input.
+    // Bypass: the chain runs on silence; the output meters show that, not the delayed input
+    // (once the first bypassed block has carried out what the latency held).
     p.getSettingValues().set (101, 1.0f);
     for (int i = 0; i < 3; ++i)
     {
+        if (i == 1)
+        {
+            p.getLevelMeterValue (true, 0);
+            p.getLevelMeterValue (true, 1);
+            p.getLevelMeterValue (false, 0);
+        }
         auto block = testsupport::makeSine<double> (2, 2048, 750.0, 48000.0, 0.25);
         p.processBlock (block, midi);
     }
@@ -301,6 +315,13 @@ TEST (ProcessorMeters, MonoShowsTheOneChannelOnBothSides)
     ASSERT_EQ (p.getTotalNumInputChannels(), 1);
     p.getSettingValues().setInt (228, 1);
 
+    // The first block fills the passed-through block's latency; the second is measured.
+    processConstant (p, 2048, -14.0, 0.0);
+    for (int channel : { 0, 1 })
+    {
+        p.getLevelMeterValue (false, channel);
+        p.getLevelMeterValue (true, channel);
+    }
     processConstant (p, 2048, -14.0, 0.0);
     EXPECT_NEAR (p.getLevelMeterValue (false, 0), -14.0, 1e-4);
     EXPECT_NEAR (p.getLevelMeterValue (false, 1), -14.0, 1e-4);
