@@ -25,6 +25,43 @@ template <typename SampleType> void API5500<SampleType>::prepare (const juce::ds
     s1.assign (spec.numChannels, SampleType (0));
     s2.assign (spec.numChannels, SampleType (0));
     updateCoefficients();
+    glidingGSet = false;
+    glideCoefficient = 1.0 - std::exp (-1.0 / (frequencyGlideSeconds * sampleRate));
+}
+
+template <typename SampleType> bool API5500<SampleType>::isGliding (const Coefficients& k) noexcept
+{
+    if (!glidingGSet)
+    {
+        glidingG = k.g;
+        glidingGSet = true;
+    }
+    return glidingG != k.g;
+}
+
+template <typename SampleType>
+void API5500<SampleType>::processGliding (juce::AudioBuffer<SampleType>& buffer, int channels, Coefficients k,
+                                          bool followRamp, double fixedGain, double dry, int sectionType) noexcept
+{
+    // The state-variable filter takes a coefficient that moves every sample in its stride;
+    // h follows g (and R) on each one, so every sample runs a consistent filter. Close
+    // enough, g lands on its target and the block-wise paths take over again.
+    const double target = k.g;
+    const double landing = 1.0e-12 * std::abs (target);
+    auto* const* data = buffer.getArrayOfWritePointers();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        glidingG += (target - glidingG) * glideCoefficient;
+        if (std::abs (target - glidingG) <= landing)
+            glidingG = target;
+        k.g = glidingG;
+        k.h = 1.0 / (1.0 + k.R * glidingG + glidingG * glidingG);
+
+        gain.skip (stepsPerFrame);
+        const double G = followRamp ? gain.getCurrentValue() : fixedGain;
+        for (int c = 0; c < channels; ++c)
+            data[c][i] = tick (static_cast<size_t> (c), data[c][i], k, G, dry, sectionType);
+    }
 }
 
 template <typename SampleType> void API5500<SampleType>::updateCoefficients() noexcept
@@ -188,7 +225,9 @@ template <typename SampleType> void API5500<SampleType>::processBlock (juce::Aud
     const int channels = juce::jmin (buffer.getNumChannels(), static_cast<int> (s1.size()));
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    if (channels == 2)
+    if (isGliding (k))
+        processGliding (buffer, channels, k, followRamp, fixedGain, dry, sectionType);
+    else if (channels == 2)
     {
         auto* const l = data[0];
         auto* const r = data[1];
@@ -233,7 +272,8 @@ void API5500<SampleType>::processSeries (std::initializer_list<API5500*> section
     // and at a still gain; anything else takes the sections one after another.
     bool onePass = buffer.getNumChannels() == 2 && sections.size() == onePassSections;
     for (auto* section : sections)
-        onePass = onePass && section->enabled.load() && section->s1.size() >= 2 && !section->gain.isSmoothing();
+        onePass = onePass && section->enabled.load() && section->s1.size() >= 2 && !section->gain.isSmoothing() &&
+                  !section->isGliding ({ section->g.load(), section->h.load(), section->R.load() });
     if (!onePass)
     {
         for (auto* section : sections)
@@ -260,8 +300,10 @@ void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left,
     int type[count];
     for (size_t s = 0; s < count; ++s)
     {
+        // The coefficient each section checked as settled, with h as updateCoefficients forms it.
         auto& section = *sections[s];
-        const Coefficients k { section.g.load(), section.h.load(), section.R.load() };
+        const double settledR = section.R.load(), settledG = section.glidingG;
+        const Coefficients k { settledG, 1.0 / (1.0 + settledR * settledG + settledG * settledG), settledR };
         kg[s] = stk::splat<LanePair> (k.g);
         kgPlusR[s] = stk::splat<LanePair> (k.g + k.R);
         kh[s] = stk::splat<LanePair> (k.h);

@@ -14,8 +14,10 @@
 //
 // Configuration (type, frequency, Q, gain) comes from the owner's preparation and
 // parameter handling; the coefficients are atomics so a change made while audio
-// runs is picked up at the next block. The gain ramp itself is advanced by the
-// audio thread, so setGain belongs to preparation or to the audio thread.
+// runs is picked up at the next block, where the frequency coefficient glides to
+// its new value (a 50 ms time constant) rather than jumping. The gain ramp itself
+// is advanced by the audio thread, so setGain belongs to preparation or to the
+// audio thread.
 template <typename SampleType> class API5500
 {
 public:
@@ -77,6 +79,7 @@ public:
     const juce::String& getName() const noexcept { return name; }
 
     static constexpr int rampSteps = 11025; // 250 ms at 44.1 kHz
+    static constexpr double frequencyGlideSeconds = 0.05;
     // Frequencies are kept inside (0, 0.476 x rate) and Q above this, so tan() and 1/Q stay finite.
     static constexpr double maximumFrequencyRatio = 0.476;
     static constexpr double minimumFrequency = 0.1;
@@ -99,6 +102,10 @@ private:
     static void runSeries (API5500* const* sections, SampleType* left, SampleType* right, int n) noexcept;
     // States within 1e-8 of 0 become 0, after each block.
     void snapTinyStates (int channels) noexcept;
+    // A block whose frequency coefficient still glides towards k.g, one channel at a time.
+    void processGliding (juce::AudioBuffer<SampleType>& buffer, int channels, Coefficients k, bool followRamp,
+                         double fixedGain, double dry, int sectionType) noexcept;
+    bool isGliding (const Coefficients& k) noexcept;
     template <int sectionType, typename NextGain>
     void runStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, double dry,
                     NextGain&& nextGain) noexcept;
@@ -115,6 +122,11 @@ private:
     std::atomic<bool> enabled { true };
     std::atomic<bool> useSmoothedGain { false };
     int stepsPerFrame = 1;
+    // The frequency coefficient the audio thread runs with, gliding to g; a preparation
+    // lets the first block take g as it is. Audio thread only after prepare.
+    double glidingG = 0.0;
+    bool glidingGSet = false;
+    double glideCoefficient = 1.0;
     juce::String name;
 
     JUCE_DECLARE_NON_COPYABLE (API5500)

@@ -45,6 +45,29 @@ void Q_204::Biquad::process (double* samples, int n, double& s1, double& s2) con
     s2 = lv2;
 }
 
+void Q_204::Biquad::processFrom (const Biquad& from, int position, int steps, double* samples, int n, double& s1,
+                                 double& s2) const noexcept
+{
+    std::array<double, 5> k {};
+    double lv1 = s1, lv2 = s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const int done = position + i + 1;
+        const double share = static_cast<double> (done) / static_cast<double> (steps);
+        for (size_t j = 0; j < k.size(); ++j)
+            k[j] = done >= steps ? c[j] : from.c[j] + (c[j] - from.c[j]) * share;
+        const double input = samples[i];
+        const double output = k[0] * input + lv1;
+        samples[i] = output;
+        lv1 = k[1] * input - k[3] * output + lv2;
+        lv2 = k[2] * input - k[4] * output;
+    }
+    juce::dsp::util::snapToZero (lv1);
+    juce::dsp::util::snapToZero (lv2);
+    s1 = lv1;
+    s2 = lv2;
+}
+
 void Q_204::filterStereo (double* left, double* right, int n) noexcept
 {
     // Both sections on both channels in one pass, the channels in the two lanes: per
@@ -89,6 +112,8 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     filterState.assign (juce::jmax<size_t> (2, spec.numChannels), { 0.0, 0.0, 0.0, 0.0 });
     appliedLowPass = appliedHighPass = -1.0;
+    stepPosition = 0;
+    stepMoves = false;
     work.setSize (static_cast<int> (juce::jmax<juce::uint32> (2, spec.numChannels)),
                   static_cast<int> (spec.maximumBlockSize), false, true, false);
     work.clear();
@@ -110,9 +135,11 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     saturator->setMode (0);
 
+    // The smoothing is stated per step at 44.1 kHz, where a step of filterStepSamples
+    // samples covers that share of cutoffGlideSeconds.
     for (auto* s : { &lowPassSmoother, &highPassSmoother })
     {
-        s->setSmoothing (0.1);
+        s->setSmoothing (filterStepSamples / (cutoffGlideSeconds * 44100.0));
         s->setCurrentValue (100.0);
         s->prepare (spec);
     }
@@ -183,13 +210,14 @@ void Q_204::setSnapScale (double scale) noexcept
     bb.setSnapScale (scale);
 }
 
-void Q_204::updateFilters() noexcept
+bool Q_204::updateFilters() noexcept
 {
     const double limit = maximumCutoffRatio * spec.sampleRate;
     const auto limited = [limit] (double c) { return c < 1.0 ? 1.0 : juce::jmin (c, limit); };
 
-    const double lp = limited (lowPassSmoother.getNextValue (lowPassFrequency));
-    const double hp = limited (highPassSmoother.getNextValue (highPassFrequency));
+    const double lpTarget = lowPassFrequency, hpTarget = highPassFrequency;
+    const double lp = limited (lowPassSmoother.getNextValue (lpTarget));
+    const double hp = limited (highPassSmoother.getNextValue (hpTarget));
 
     // Same cutoff, same coefficients: recompute only on a change.
     if (lp != appliedLowPass)
@@ -201,6 +229,32 @@ void Q_204::updateFilters() noexcept
     {
         highPass = design (juce::dsp::IIR::ArrayCoefficients<double>::makeHighPass (spec.sampleRate, hp));
         appliedHighPass = hp;
+    }
+    return lowPassSmoother.getCurrentValue() != lpTarget || highPassSmoother.getCurrentValue() != hpTarget;
+}
+
+void Q_204::filterChannelsFrom (int start, int n, int channels) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& state = filterState[static_cast<size_t> (c)];
+        double* data = work.getWritePointer (c, start);
+        lowPass.processFrom (lowPassFrom, stepPosition, filterStepSamples, data, n, state[0], state[1]);
+        highPass.processFrom (highPassFrom, stepPosition, filterStepSamples, data, n, state[2], state[3]);
+    }
+}
+
+void Q_204::filterChannels (int start, int n, int channels) noexcept
+{
+    const int firstSingle = channels >= 2 ? 2 : 0;
+    if (channels >= 2)
+        filterStereo (work.getWritePointer (0, start), work.getWritePointer (1, start), n);
+    for (int c = firstSingle; c < channels; ++c)
+    {
+        auto& state = filterState[static_cast<size_t> (c)];
+        double* data = work.getWritePointer (c, start);
+        lowPass.process (data, n, state[0], state[1]);
+        highPass.process (data, n, state[2], state[3]);
     }
 }
 
@@ -234,8 +288,6 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
         }
     }
 
-    updateFilters();
-
     const int numSamples = buffer.getNumSamples();
     const int channels =
         juce::jmin (buffer.getNumChannels(), work.getNumChannels(), static_cast<int> (filterState.size()));
@@ -262,15 +314,30 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
             data[i] = bb.tick (stk::LanePair { data[i], 0.0 })[0];
     }
 
-    const int firstSingle = channels >= 2 ? 2 : 0;
-    if (channels >= 2)
-        filterStereo (work.getWritePointer (0), work.getWritePointer (1), numSamples);
-    for (int c = firstSingle; c < channels; ++c)
+    // While a cutoff glides its coefficients follow it every filterStepSamples samples, across
+    // block boundaries, moving in a straight line in between: a change never jumps and takes
+    // as long whatever the host's blocks. Settled cutoffs filter the rest in one pass.
+    for (int start = 0; start < numSamples;)
     {
-        auto& state = filterState[static_cast<size_t> (c)];
-        double* data = work.getWritePointer (c);
-        lowPass.process (data, numSamples, state[0], state[1]);
-        highPass.process (data, numSamples, state[2], state[3]);
+        if (stepPosition == 0)
+        {
+            lowPassFrom = lowPass;
+            highPassFrom = highPass;
+            const bool gliding = updateFilters();
+            stepMoves = lowPassFrom.c != lowPass.c || highPassFrom.c != highPass.c;
+            if (!gliding && !stepMoves)
+            {
+                filterChannels (start, numSamples - start, channels);
+                break;
+            }
+        }
+        const int n = juce::jmin (filterStepSamples - stepPosition, numSamples - start);
+        if (stepMoves)
+            filterChannelsFrom (start, n, channels);
+        else
+            filterChannels (start, n, channels);
+        stepPosition = (stepPosition + n) % filterStepSamples;
+        start += n;
     }
 
     // The saturator only shapes channels 0 and 1; its curves are per sample and per

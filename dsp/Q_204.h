@@ -81,6 +81,11 @@ public:
     double getAppliedHighPass() const noexcept { return appliedHighPass; }
 
     static constexpr double maximumCutoffRatio = 0.45;
+    // The filters' cutoffs glide with this time constant, a step every filterStepSamples
+    // samples (the coefficients moving in a straight line between steps), whatever the
+    // length of the host's blocks.
+    static constexpr double cutoffGlideSeconds = 0.05;
+    static constexpr int filterStepSamples = 16;
     // Offsets never exceed one second, so the offset lines hold one second.
     static constexpr double maximumOffsetSeconds = 1.0;
 
@@ -90,11 +95,19 @@ private:
     {
         std::array<double, 5> c { 1.0, 0.0, 0.0, 0.0, 0.0 };
         void process (double* samples, int n, double& s1, double& s2) const noexcept;
+        // The same with the coefficients moving in a straight line from those of `from` to
+        // these over `steps` samples, of which the n here start at `position`.
+        void processFrom (const Biquad& from, int position, int steps, double* samples, int n, double& s1,
+                          double& s2) const noexcept;
     };
 
     static Biquad design (const std::array<double, 6>& raw) noexcept;
-    void updateFilters() noexcept;
+    // One glide step of both cutoffs, with new coefficients where they moved; false once
+    // both sit on their targets.
+    bool updateFilters() noexcept;
     void filterStereo (double* left, double* right, int n) noexcept;
+    void filterChannels (int start, int n, int channels) noexcept;
+    void filterChannelsFrom (int start, int n, int channels) noexcept;
 
     stk::StereoBBDelay bb;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
@@ -104,6 +117,11 @@ private:
     double highPassFrequency = 10.0;
     MSmoother lowPassSmoother, highPassSmoother;
     Biquad lowPass, highPass;
+    // The step of the cutoffs' glide in progress: the coefficients it started from, how many
+    // of its samples have run and whether it moves them. Audio thread only.
+    Biquad lowPassFrom, highPassFrom;
+    int stepPosition = 0;
+    bool stepMoves = false;
     std::vector<std::array<double, 4>> filterState; // per channel: low-pass s1, s2, high-pass s1, s2
     double appliedLowPass = -1.0, appliedHighPass = -1.0;
     juce::AudioBuffer<double> work;

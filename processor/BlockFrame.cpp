@@ -91,6 +91,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const auto rampGain = [] (float dB) { return juce::jlimit (0.0f, 100.0f, GainRamp::decibelsToGain (dB)); };
     inputGain->setCurrentAndTarget (rampGain (rawValue (ids::input)));
     outputGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
+    // Input and Output move by the host's automation: each change takes at least 50 ms,
+    // as the dry/wet stage's volume ramps do, however short the host's blocks.
+    for (auto* gain : { inputGain.get(), outputGain.get() })
+        gain->setMinimumRampLength (static_cast<int> (automationRampSeconds * sampleRate));
     sideGain->setCurrentAndTarget (rampGain (rawValue (ids::output)));
 
     prepareSaturationLayer (processSpec);

@@ -424,6 +424,7 @@ private:
     bool tapeDelay1Running = false; // audio thread only
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;
+    static constexpr double automationRampSeconds = 0.05;
 
     // Saturation layer: a saturated, high-passed copy added far below the signal.
     std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> layerHighPassSvf =

@@ -301,3 +301,42 @@ TEST (API5500, BlocksAndSeriesGiveWhatSampleBySampleGives)
             EXPECT_EQ (series[2]->getCurrentGain(), group[2].gain);
         }
 }
+
+TEST (API5500, AFrequencyChangeGlidesInsteadOfJumping)
+{
+    // The lo-fi range moves the shelves' frequencies while audio plays: the coefficient glides
+    // to the new one (about 50 ms) instead of jumping, and lands exactly on it.
+    constexpr double rate = 48000.0;
+    auto moving = makeSection (Section::lowShelf, 100.0, 0.7, -0.5, rate);
+    auto staying = makeSection (Section::lowShelf, 100.0, 0.7, -0.5, rate);
+    auto sine = testsupport::makeSine<double> (2, static_cast<int> (rate), 200.0, rate);
+    const auto run = [&sine] (Section& section, int from, int n)
+    {
+        juce::AudioBuffer<double> out (2, n);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, 0, sine, c, from, n);
+        section.processBlock (out);
+        return out;
+    };
+    const int half = static_cast<int> (rate / 2);
+    run (*moving, 0, half);
+    run (*staying, 0, half);
+
+    // 1 ms after the change the output has barely left the old response, against the
+    // whole step between the two responses at 200 Hz.
+    moving->setFrequency (1000.0);
+    moving->updateCoefficients();
+    const auto a = run (*moving, half, 48);
+    const auto b = run (*staying, half, 48);
+    double deviation = 0.0;
+    for (int i = 0; i < 48; ++i)
+        deviation = std::max (deviation, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    auto fresh = makeSection (Section::lowShelf, 1000.0, 0.7, -0.5, rate);
+    const double oldGain = std::pow (10.0, measureGainDb (runner (*staying), 2, 200.0, rate) / 20.0);
+    const double newGain = std::pow (10.0, measureGainDb (runner (*fresh), 2, 200.0, rate) / 20.0);
+    EXPECT_LT (deviation, 0.1 * std::abs (newGain - oldGain) * 0.5);
+
+    // Landed: the same steady response as a section set to 1 kHz from the start.
+    testsupport::settle ([&moving] (juce::AudioBuffer<double>& x) { moving->processBlock (x); }, 2, rate, 2.0);
+    EXPECT_NEAR (measureGainDb (runner (*moving), 2, 200.0, rate), 20.0 * std::log10 (newGain), 1.0e-9);
+}

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -117,4 +118,41 @@ TEST (GainRamp, ATargetSetWhileABlockRunsIsRampedToFromWhereTheBlockEnded)
     automation.join();
     EXPECT_EQ (jumps, 0);
     EXPECT_GT (targetsDuringBlocks, 2000) << "the targets did not arrive while the blocks ran";
+}
+
+TEST (GainRamp, AMinimumRampSpreadsAChangeOverSeveralShortBlocks)
+{
+    // A host that automates in steps with short blocks: the change still takes the minimum
+    // length, in a straight line across the blocks, and a new target starts from where the
+    // gain stands.
+    GainRamp ramp;
+    ramp.setMinimumRampLength (16);
+    ramp.setTarget (0.0f);
+    std::vector<double> gains;
+    for (int block = 0; block < 3; ++block)
+    {
+        auto b = ones (1, 4);
+        ramp.process (b);
+        for (int i = 0; i < 4; ++i)
+            gains.push_back (b.getSample (0, i));
+    }
+    for (int k = 0; k < 12; ++k)
+        EXPECT_DOUBLE_EQ (gains[static_cast<size_t> (k)], 1.0 - k / 16.0) << k;
+    EXPECT_DOUBLE_EQ (ramp.getCurrent(), 1.0 - 12.0 / 16.0);
+
+    ramp.setTarget (1.0f);
+    auto b = ones (1, 4);
+    ramp.process (b);
+    EXPECT_DOUBLE_EQ (b.getSample (0, 0), 0.25);
+    EXPECT_DOUBLE_EQ (b.getSample (0, 1), 0.25 + 0.75 / 16.0);
+
+    // A block longer than the minimum ramps over the whole block, as without one; a gain set
+    // with setCurrentAndTarget applies at once.
+    auto longBlock = ones (1, 32);
+    ramp.setCurrentAndTarget (0.5f);
+    ramp.setTarget (1.0f);
+    ramp.process (longBlock);
+    EXPECT_DOUBLE_EQ (longBlock.getSample (0, 0), 0.5);
+    EXPECT_DOUBLE_EQ (longBlock.getSample (0, 16), 0.75);
+    EXPECT_EQ (ramp.getCurrent(), 1.0);
 }

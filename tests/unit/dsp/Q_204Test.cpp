@@ -53,17 +53,42 @@ TEST (Q_204, OffsetsBecomeSamplesBetweenOneAndOneSecond)
     }
 }
 
-TEST (Q_204, CutoffsStartAt100HzAndMoveTenPercentPerBlockToTheirLimits)
+TEST (Q_204, CutoffsStartAt100HzAndGlideInTheSameTimeWhateverTheBlocks)
 {
+    // A glide of 50 ms: after 50 ms about 1 - 1/e of the way, at every rate and block
+    // size; in the end exactly on the targets.
+    for (auto [rate, block] : { std::pair { 44100.0, 64 }, std::pair { 44100.0, 2048 }, std::pair { 96000.0, 17 } })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (block));
+        Fixture f (rate, block);
+        f.delay->setLowPassFrequency (10000.0);
+        f.delay->setHighPassFrequency (1.0);
+        juce::AudioBuffer<double> b (2, block);
+        b.clear();
+        // Blocks up to 50 ms, and the rest of the 50 ms in one short block.
+        const auto glideSamples = static_cast<int> (Q_204::cutoffGlideSeconds * rate);
+        int done = 0;
+        for (; done + block <= glideSamples; done += block)
+            f.run (b);
+        juce::AudioBuffer<double> rest (2, glideSamples - done);
+        rest.clear();
+        f.run (rest);
+        const double covered = (f.delay->getAppliedLowPass() - 100.0) / (10000.0 - 100.0);
+        EXPECT_NEAR (covered, 1.0 - std::exp (-1.0), 0.05);
+        EXPECT_NEAR ((f.delay->getAppliedHighPass() - 100.0) / (1.0 - 100.0), 1.0 - std::exp (-1.0), 0.05);
+        for (done = 0; done < static_cast<int> (3.0 * rate); done += block)
+            f.run (b);
+        EXPECT_DOUBLE_EQ (f.delay->getAppliedLowPass(), 10000.0);
+        EXPECT_DOUBLE_EQ (f.delay->getAppliedHighPass(), 1.0);
+    }
+
+    // Beyond the limits: the filters stop at 0.45 of the rate and at 1 Hz.
     Fixture f;
     f.delay->setLowPassFrequency (30000.0);
     f.delay->setHighPassFrequency (0.5);
-    juce::AudioBuffer<double> b (2, 64);
+    juce::AudioBuffer<double> b (2, 512);
     b.clear();
-    f.run (b);
-    EXPECT_NEAR (f.delay->getAppliedLowPass(), 100.0 + 0.1 * (30000.0 - 100.0), 1e-6);
-    EXPECT_NEAR (f.delay->getAppliedHighPass(), 100.0 + 0.1 * (0.5 - 100.0), 1e-6);
-    for (int i = 0; i < 400; ++i)
+    for (int done = 0; done < 3 * 44100; done += 512)
         f.run (b);
     EXPECT_DOUBLE_EQ (f.delay->getAppliedLowPass(), 0.45 * 44100.0);
     EXPECT_DOUBLE_EQ (f.delay->getAppliedHighPass(), 1.0);
