@@ -1,6 +1,6 @@
 #include "dsp/API5500.h"
 
-#include "dsp/stk/LanePair.h"
+#include "dsp/Lanes.h"
 
 #include <cmath>
 
@@ -130,8 +130,8 @@ namespace
 {
 // tick's section output for one sample of both channels, the same expressions lane by lane.
 template <int sectionType>
-stk::LanePair sectionOutput (stk::LanePair d, stk::LanePair hp, stk::LanePair bp, stk::LanePair lp, double G,
-                             double r) noexcept
+lanes::Double2 sectionOutput (lanes::Double2 d, lanes::Double2 hp, lanes::Double2 bp, lanes::Double2 lp, double G,
+                              double r) noexcept
 {
     using Section = API5500<double>;
     if constexpr (sectionType == Section::lowPass)
@@ -155,20 +155,20 @@ void API5500<SampleType>::runStereo (SampleType* left, SampleType* right, int n,
                                      NextGain&& nextGain) noexcept
 {
     // tick on both channels at once, the two states in the lanes of locals.
-    using stk::LanePair;
-    const LanePair kg = stk::splat<LanePair> (k.g), kgPlusR = stk::splat<LanePair> (k.g + k.R),
-                   kh = stk::splat<LanePair> (k.h);
-    LanePair a { s1[0], s1[1] }, b { s2[0], s2[1] };
+    using lanes::Double2;
+    const Double2 kg = lanes::splat<Double2> (k.g), kgPlusR = lanes::splat<Double2> (k.g + k.R),
+                  kh = lanes::splat<Double2> (k.h);
+    Double2 a { s1[0], s1[1] }, b { s2[0], s2[1] };
     for (int i = 0; i < n; ++i)
     {
         const double G = nextGain();
-        const LanePair in { left[i], right[i] };
-        const LanePair hp = (in - kgPlusR * a - b) * kh;
-        const LanePair bp = hp * kg + a;
+        const Double2 in { left[i], right[i] };
+        const Double2 hp = (in - kgPlusR * a - b) * kh;
+        const Double2 bp = hp * kg + a;
         a = bp + hp * kg;
-        const LanePair lp = bp * kg + b;
+        const Double2 lp = bp * kg + b;
         b = lp + bp * kg;
-        const LanePair y = sectionOutput<sectionType> (in * dry, hp, bp, lp, G, k.R);
+        const Double2 y = sectionOutput<sectionType> (in * dry, hp, bp, lp, G, k.R);
         left[i] = y[0];
         right[i] = y[1];
     }
@@ -294,8 +294,8 @@ void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left,
     // runStereo of each section in turn on every sample, the sample handed from one section
     // to the next: the sections' chains of dependent steps overlap in time. A still ramp
     // steps to where it is, so no section's gain moves within the block.
-    using stk::LanePair;
-    LanePair kg[count], kgPlusR[count], kh[count], a[count], b[count];
+    using lanes::Double2;
+    Double2 kg[count], kgPlusR[count], kh[count], a[count], b[count];
     double G[count], r[count], dry[count];
     int type[count];
     for (size_t s = 0; s < count; ++s)
@@ -304,11 +304,11 @@ void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left,
         auto& section = *sections[s];
         const double settledR = section.R.load(), settledG = section.glidingG;
         const Coefficients k { settledG, 1.0 / (1.0 + settledR * settledG + settledG * settledG), settledR };
-        kg[s] = stk::splat<LanePair> (k.g);
-        kgPlusR[s] = stk::splat<LanePair> (k.g + k.R);
-        kh[s] = stk::splat<LanePair> (k.h);
-        a[s] = LanePair { section.s1[0], section.s1[1] };
-        b[s] = LanePair { section.s2[0], section.s2[1] };
+        kg[s] = lanes::splat<Double2> (k.g);
+        kgPlusR[s] = lanes::splat<Double2> (k.g + k.R);
+        kh[s] = lanes::splat<Double2> (k.h);
+        a[s] = Double2 { section.s1[0], section.s1[1] };
+        b[s] = Double2 { section.s2[0], section.s2[1] };
         G[s] = section.useSmoothedGain.load() ? section.gain.getCurrentValue() : section.plainGain.load();
         r[s] = k.R;
         dry[s] = section.dryGain.load();
@@ -317,16 +317,16 @@ void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left,
 
     for (int i = 0; i < n; ++i)
     {
-        LanePair x { left[i], right[i] };
+        Double2 x { left[i], right[i] };
 #pragma GCC unroll 4
         for (size_t s = 0; s < count; ++s)
         {
-            const LanePair hp = (x - kgPlusR[s] * a[s] - b[s]) * kh[s];
-            const LanePair bp = hp * kg[s] + a[s];
+            const Double2 hp = (x - kgPlusR[s] * a[s] - b[s]) * kh[s];
+            const Double2 bp = hp * kg[s] + a[s];
             a[s] = bp + hp * kg[s];
-            const LanePair lp = bp * kg[s] + b[s];
+            const Double2 lp = bp * kg[s] + b[s];
             b[s] = lp + bp * kg[s];
-            const LanePair d = x * dry[s];
+            const Double2 d = x * dry[s];
             switch (type[s])
             {
             case lowPass: x = sectionOutput<lowPass> (d, hp, bp, lp, G[s], r[s]); break;

@@ -1,9 +1,7 @@
 #include "dsp/CompressorUnit.h"
 
 #include "dsp/Jitter.h"
-#include "dsp/stk/LanePair.h"
-
-#include <emmintrin.h>
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -123,38 +121,35 @@ void CompressorUnit::processStereo (CompressorUnit* const* units, const double* 
     // next. The channels' envelopes and the units' steps are independent chains, so they
     // overlap in time. Under the threshold the gain is 1 and 1 x is x, so while both lanes
     // stay under it a unit passes the sample on as it is.
-    using stk::LanePair;
-    LanePair envelope[numUnits], attack[numUnits], release[numUnits], threshold[numUnits];
+    using lanes::Double2;
+    Double2 envelope[numUnits], attack[numUnits], release[numUnits], threshold[numUnits];
     double lastGain[numUnits];
     for (size_t u = 0; u < numUnits; ++u)
     {
         const auto& d = units[u]->detector;
-        envelope[u] = LanePair { d.getEnvelope (0), d.getEnvelope (1) };
-        attack[u] = stk::splat<LanePair> (d.getAttackCoefficient());
-        release[u] = stk::splat<LanePair> (d.getReleaseCoefficient());
-        threshold[u] = stk::splat<LanePair> (units[u]->thresholdGain);
+        envelope[u] = Double2 { d.getEnvelope (0), d.getEnvelope (1) };
+        attack[u] = lanes::splat<Double2> (d.getAttackCoefficient());
+        release[u] = lanes::splat<Double2> (d.getReleaseCoefficient());
+        threshold[u] = lanes::splat<Double2> (units[u]->thresholdGain);
         lastGain[u] = 1.0;
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        LanePair x { inLeft[i], inRight[i] };
+        Double2 x { inLeft[i], inRight[i] };
         for (size_t u = 0; u < numUnits; ++u)
         {
-            const LanePair in = stk::abs (x);
-            const auto takesAttack = in > envelope[u];
-            const LanePair k =
-                reinterpret_cast<LanePair> ((takesAttack & reinterpret_cast<stk::LanePairMask> (attack[u])) |
-                                            (~takesAttack & reinterpret_cast<stk::LanePairMask> (release[u])));
+            const Double2 in = lanes::abs (x);
+            const Double2 k = lanes::select (in > envelope[u], attack[u], release[u]);
             envelope[u] = (envelope[u] - in) * k + in;
 
-            if (_mm_movemask_pd (reinterpret_cast<__m128d> (envelope[u] < threshold[u])) == 3)
+            if (lanes::allOf (envelope[u] < threshold[u]))
             {
                 lastGain[u] = 1.0;
             }
             else
             {
-                const LanePair g { units[u]->hardKneeGain (envelope[u][0]), units[u]->hardKneeGain (envelope[u][1]) };
+                const Double2 g { units[u]->hardKneeGain (envelope[u][0]), units[u]->hardKneeGain (envelope[u][1]) };
                 x = g * x;
                 lastGain[u] = g[1];
             }

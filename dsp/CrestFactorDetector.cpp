@@ -1,6 +1,6 @@
 #include "dsp/CrestFactorDetector.h"
 
-#include "dsp/stk/LanePair.h"
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +27,9 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
     // The followers and the last times stay in locals over the loop. Both times divide the
     // same crest factor: one two-lane division gives the two quotients, and the sums run
     // in the two lanes of one register, each in sample order.
-    using stk::LanePair;
-    const LanePair numerators { 2.0 * maxAttack, 2.0 * maxRelease };
-    LanePair sums { 0.0, 0.0 };
+    using lanes::Double2;
+    const Double2 numerators { 2.0 * maxAttack, 2.0 * maxRelease };
+    Double2 sums { 0.0, 0.0 };
     double p = peak, m = meanSquare;
     double crest = crestSquared, a = attack, r = release;
 
@@ -43,10 +43,10 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
 
         if (crest > 0.0)
         {
-            const LanePair quotients = numerators / crest;
+            const Double2 quotients = numerators / crest;
             a = quotients[0];
             r = quotients[1] - a;
-            sums += LanePair { a, r };
+            sums += Double2 { a, r };
         }
     }
 

@@ -1,6 +1,6 @@
 #include "dsp/HissGenerator.h"
 
-#include "dsp/stk/LanePair.h"
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,8 +145,8 @@ void HissGenerator::shapeAndAdd (double* const* data, int start, int n, double c
     // The states live in locals for the chunk; each step is a transposed direct
     // form II biquad, the same arithmetic in the same order as JUCE's IIR filter.
     // Both channels share the coefficients, so two channels run in the two lanes of
-    // a LanePair, each lane computing what the one-channel code computes.
-    using Value = std::conditional_t<channels == 2, stk::LanePair, double>;
+    // a lanes::Double2, each lane computing what the one-channel code computes.
+    using Value = std::conditional_t<channels == 2, lanes::Double2, double>;
     const auto lanes = [] (const auto& perChannel) noexcept
     {
         if constexpr (channels == 2)
@@ -167,10 +167,10 @@ void HissGenerator::shapeAndAdd (double* const* data, int start, int n, double c
             s[step][i] = lanes (v);
         }
         for (size_t i = 0; i < 5; ++i)
-            k[step][i] = stk::splat<Value> (biquads[step][i]);
+            k[step][i] = lanes::splat<Value> (biquads[step][i]);
     }
-    const Value colours = stk::splat<Value> (colour);
-    const Value gains = stk::splat<Value> (gain);
+    const Value colours = lanes::splat<Value> (colour);
+    const Value gains = lanes::splat<Value> (gain);
 
     for (int i = 0; i < n; ++i)
     {

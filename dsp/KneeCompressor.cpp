@@ -1,8 +1,6 @@
 #include "dsp/KneeCompressor.h"
 
-#include "dsp/stk/LanePair.h"
-
-#include <emmintrin.h>
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,54 +95,41 @@ std::array<double, 2> KneeCompressor::sumGainsDb (KneeCompressor& first, const d
     return sums;
 }
 
-namespace
-{
-// Lane by lane: a where the mask is set, else b.
-stk::LanePair select (stk::LanePairMask mask, stk::LanePair a, stk::LanePair b) noexcept
-{
-    return reinterpret_cast<stk::LanePair> ((mask & reinterpret_cast<stk::LanePairMask> (a)) |
-                                            (~mask & reinterpret_cast<stk::LanePairMask> (b)));
-}
-} // namespace
-
 template <size_t numPairs, bool allRms>
 void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
                                         double* sums, int numSamples) noexcept
 {
-    // Each pair's two detectors share an SSE2 register, one per lane: LevelDetector::follow
+    // Each pair's two detectors share a two-lane value, one per lane: LevelDetector::follow
     // lane by lane (the squares and magnitudes both formed, each lane taking its own), the
     // followed value kept unrounded for the gain and rounded to single precision as the
     // state, exactly as follow does.
-    using stk::LanePair;
-    using stk::LanePairMask;
-    LanePair attack[numPairs], release[numPairs], unityBelow[numPairs], state[numPairs];
-    LanePairMask rms[numPairs];
+    using lanes::Double2;
+    Double2 attack[numPairs], release[numPairs], unityBelow[numPairs], state[numPairs];
+    Double2::Mask rms[numPairs];
     for (size_t p = 0; p < numPairs; ++p)
     {
         const auto& a = *compressors[2 * p];
         const auto& b = *compressors[2 * p + 1];
-        attack[p] = LanePair { a.detector.getAttackCoefficient(), b.detector.getAttackCoefficient() };
-        release[p] = LanePair { a.detector.getReleaseCoefficient(), b.detector.getReleaseCoefficient() };
-        unityBelow[p] = LanePair { a.unityGainBound(), b.unityGainBound() };
-        state[p] =
-            LanePair { static_cast<double> (a.detector.getState()), static_cast<double> (b.detector.getState()) };
-        rms[p] = LanePairMask { a.detector.getLevelType() == LevelDetector::rms ? -1 : 0,
-                                b.detector.getLevelType() == LevelDetector::rms ? -1 : 0 };
+        attack[p] = Double2 { a.detector.getAttackCoefficient(), b.detector.getAttackCoefficient() };
+        release[p] = Double2 { a.detector.getReleaseCoefficient(), b.detector.getReleaseCoefficient() };
+        unityBelow[p] = Double2 { a.unityGainBound(), b.unityGainBound() };
+        state[p] = Double2 { static_cast<double> (a.detector.getState()), static_cast<double> (b.detector.getState()) };
+        const auto isRms = [] (const KneeCompressor& c) { return c.detector.getLevelType() == LevelDetector::rms; };
+        rms[p] = Double2 { isRms (a) ? 1.0 : 0.0, isRms (b) ? 1.0 : 0.0 } > 0.0;
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-#pragma GCC unroll 5
         for (size_t p = 0; p < numPairs; ++p)
         {
-            const LanePair x { sideChains[2 * p][i], sideChains[2 * p + 1][i] };
-            const LanePair in = allRms ? x * x : select (rms[p], x * x, stk::abs (x));
-            const LanePair k = select (in > state[p], attack[p], release[p]);
-            const LanePair y = (state[p] - in) * k + in;
-            state[p] = stk::toDouble (stk::toFloat (y));
+            const Double2 x { sideChains[2 * p][i], sideChains[2 * p + 1][i] };
+            const Double2 in = allRms ? x * x : lanes::select (rms[p], x * x, lanes::abs (x));
+            const Double2 k = lanes::select (in > state[p], attack[p], release[p]);
+            const Double2 y = (state[p] - in) * k + in;
+            state[p] = lanes::toDouble (lanes::toFloat (y));
 
             // A sample whose gain is 1 adds exactly 0 dB, which leaves the sum as it is.
-            const int above = _mm_movemask_pd (reinterpret_cast<__m128d> (y < unityBelow[p])) ^ 3;
+            const int above = laneBits (y < unityBelow[p]) ^ 3;
             if (above != 0)
             {
                 for (size_t lane = 0; lane < 2; ++lane)

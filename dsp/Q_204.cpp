@@ -73,24 +73,24 @@ void Q_204::filterStereo (double* left, double* right, int n) noexcept
     // Both sections on both channels in one pass, the channels in the two lanes: per
     // lane the same sums in the same order as Biquad::process run section by section,
     // without waiting on one channel's recursion at a time.
-    using stk::LanePair;
-    using stk::splat;
+    using lanes::Double2;
+    using lanes::splat;
     const auto& lp = lowPass.c;
     const auto& hp = highPass.c;
-    const LanePair lb0 = splat<LanePair> (lp[0]), lb1 = splat<LanePair> (lp[1]), lb2 = splat<LanePair> (lp[2]),
-                   la1 = splat<LanePair> (lp[3]), la2 = splat<LanePair> (lp[4]);
-    const LanePair hb0 = splat<LanePair> (hp[0]), hb1 = splat<LanePair> (hp[1]), hb2 = splat<LanePair> (hp[2]),
-                   ha1 = splat<LanePair> (hp[3]), ha2 = splat<LanePair> (hp[4]);
+    const Double2 lb0 = splat<Double2> (lp[0]), lb1 = splat<Double2> (lp[1]), lb2 = splat<Double2> (lp[2]),
+                  la1 = splat<Double2> (lp[3]), la2 = splat<Double2> (lp[4]);
+    const Double2 hb0 = splat<Double2> (hp[0]), hb1 = splat<Double2> (hp[1]), hb2 = splat<Double2> (hp[2]),
+                  ha1 = splat<Double2> (hp[3]), ha2 = splat<Double2> (hp[4]);
     auto& l = filterState[0];
     auto& r = filterState[1];
-    LanePair l1 { l[0], r[0] }, l2 { l[1], r[1] }, h1 { l[2], r[2] }, h2 { l[3], r[3] };
+    Double2 l1 { l[0], r[0] }, l2 { l[1], r[1] }, h1 { l[2], r[2] }, h2 { l[3], r[3] };
     for (int i = 0; i < n; ++i)
     {
-        const LanePair input { left[i], right[i] };
-        const LanePair low = lb0 * input + l1;
+        const Double2 input { left[i], right[i] };
+        const Double2 low = lb0 * input + l1;
         l1 = lb1 * input - la1 * low + l2;
         l2 = lb2 * input - la2 * low;
-        const LanePair out = hb0 * low + h1;
+        const Double2 out = hb0 * low + h1;
         h1 = hb1 * low - ha1 * out + h2;
         h2 = hb2 * low - ha2 * out;
         left[i] = out[0];
@@ -311,7 +311,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
         double* data = work.getWritePointer (0);
         offsetDelayLeft.process (data, numSamples);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = bb.tick (stk::LanePair { data[i], 0.0 })[0];
+            data[i] = bb.tick (lanes::Double2 { data[i], 0.0 })[0];
     }
 
     // While a cutoff glides its coefficients follow it every filterStepSamples samples, across

@@ -1,89 +1,57 @@
 #include "dsp/Q_216.h"
 
-#include "dsp/stk/LanePair.h"
+#include "dsp/Lanes.h"
 #include "processor/ModuleGlobals.h"
 
 #include <cmath>
-#include <cstring>
 
-#if defined(__SSE2__)
+#if R573_LANES_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
 
 namespace
 {
-// Two or four samples as one value. Every operation works lane by lane with the IEEE
-// operation the scalar code uses (no fused or reassociated arithmetic), so each lane
-// gives bit for bit what the scalar code gives. Four doubles are kept as two halves.
-using Doubles2 = stk::LanePair;
-using Floats2 = stk::FloatLanePair;
-using Floats4 = float __attribute__ ((vector_size (16)));
+// Two doubles or four floats as one value (see dsp/Lanes.h): each lane gives bit for
+// bit what the scalar code gives. Four doubles are kept as two halves.
+using lanes::Double2;
+using lanes::Float4;
+using lanes::highHalf;
+using lanes::lowHalf;
+using lanes::toFloat;
 
-#if defined(__SSE2__)
-// The conversions in one or two instructions each (the generic forms below take more).
-Doubles2 lowHalf (Floats4 v) noexcept
+Double2 load (const double* x) noexcept
 {
-    return _mm_cvtps_pd (v);
+    return Double2::load (x);
 }
-Doubles2 highHalf (Floats4 v) noexcept
+void store (double* x, Double2 v) noexcept
 {
-    return _mm_cvtps_pd (_mm_movehl_ps (v, v));
+    v.store (x);
 }
-Floats4 toFloat (Doubles2 low, Doubles2 high) noexcept
+bool allZero (Float4 v) noexcept
 {
-    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-}
-#else
-Doubles2 lowHalf (Floats4 v) noexcept
-{
-    return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), Doubles2);
-}
-Doubles2 highHalf (Floats4 v) noexcept
-{
-    return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), Doubles2);
-}
-Floats4 toFloat (Doubles2 low, Doubles2 high) noexcept
-{
-    return __builtin_shufflevector (__builtin_convertvector(low, Floats2), __builtin_convertvector(high, Floats2), 0, 1,
-                                    2, 3);
-}
-#endif
-Doubles2 load (const double* x) noexcept
-{
-    Doubles2 v;
-    std::memcpy (&v, x, sizeof (v));
-    return v;
-}
-void store (double* x, Doubles2 v) noexcept
-{
-    std::memcpy (x, &v, sizeof (v));
-}
-bool allZero (Floats4 v) noexcept
-{
-    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f;
+    return lanes::allOf (v == 0.0f);
 }
 
-// The library's single-precision sine. Where GNU libc runs its FMA form (processors
-// with AVX2 and FMA), the same steps with the same constants and roundings run here
-// four at a time, which gives the library's result bit for bit (checked for every
-// float below 130 in magnitude; beyond that, and for infinities and NaN, the library
-// itself is called). Elsewhere the library is called lane by lane.
+// The library's single-precision sine.
 float sine (float x) noexcept
 {
     return std::sin (x);
 }
 
-Floats4 librarySineLaneByLane (Floats4 x) noexcept
+Float4 librarySineLaneByLane (Float4 x) noexcept
 {
-    return Floats4 { std::sin (x[0]), std::sin (x[1]), std::sin (x[2]), std::sin (x[3]) };
+    return Float4 (std::sin (x[0]), std::sin (x[1]), std::sin (x[2]), std::sin (x[3]));
 }
 
-#if defined(__x86_64__)
-// Range reduction by the nearest multiple of pi/2, then a sine or cosine polynomial in
-// double precision, rounded once to single precision.
-__attribute__ ((target ("avx2,fma"))) Floats4 librarySineWithFma (Floats4 xf) noexcept
+#if R573_LANES_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where GNU libc runs its FMA form of the single-precision sine (processors with AVX2
+// and FMA), the same steps run here four at a time, which gives the library's result
+// bit for bit (checked for every float below 130 in magnitude; beyond that, and for
+// infinities and NaN, the library itself is called): range reduction by the nearest
+// multiple of pi/2, then a sine or cosine polynomial in double precision, rounded once.
+__attribute__ ((target ("avx2,fma"))) Float4 librarySineWithFma (Float4 xf) noexcept
 {
-    const __m128i bits = reinterpret_cast<__m128i> (xf);
+    const __m128i bits = _mm_castps_si128 (xf.r);
     const __m128i top = _mm_and_si128 (_mm_srli_epi32 (bits, 20), _mm_set1_epi32 (0x7ff));
     if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (top, _mm_set1_epi32 (0x42e))) != 0)
         return librarySineLaneByLane (xf);
@@ -95,7 +63,7 @@ __attribute__ ((target ("avx2,fma"))) Floats4 librarySineWithFma (Floats4 xf) no
     const __m256d s1 = _mm256_set1_pd (-0x1.555545995a603p-3), s2 = _mm256_set1_pd (0x1.1107605230bc4p-7),
                   s3 = _mm256_set1_pd (-0x1.994eb3774cf24p-13);
 
-    const __m256d x = _mm256_cvtps_pd (reinterpret_cast<__m128> (xf));
+    const __m256d x = _mm256_cvtps_pd (xf.r);
     __m128i n = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, hpiInv));
     n = _mm_srai_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (0x800000)), 24);
     const __m256d r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), hpi, x);
@@ -125,7 +93,7 @@ __attribute__ ((target ("avx2,fma"))) Floats4 librarySineWithFma (Floats4 xf) no
     const __m128 result = _mm256_cvtpd_ps (value);
     // Below 2^-12 (by the exponent and top mantissa bits) the sine is its argument.
     const __m128 tiny = _mm_castsi128_ps (_mm_cmplt_epi32 (top, _mm_set1_epi32 (0x398)));
-    return reinterpret_cast<Floats4> (_mm_blendv_ps (result, reinterpret_cast<__m128> (xf), tiny));
+    return Float4 (_mm_blendv_ps (result, xf.r, tiny));
 }
 
 bool hasFma() noexcept
@@ -136,12 +104,12 @@ bool hasFma() noexcept
 
 const bool fmaAvailable = hasFma();
 
-Floats4 sine (Floats4 x) noexcept
+Float4 sine (Float4 x) noexcept
 {
     return fmaAvailable ? librarySineWithFma (x) : librarySineLaneByLane (x);
 }
 #else
-Floats4 sine (Floats4 x) noexcept
+Float4 sine (Float4 x) noexcept
 {
     return librarySineLaneByLane (x);
 }
@@ -160,9 +128,9 @@ float nestedSineRaw (float u) noexcept
 
 // The same on groups of four values, in place. The groups go side by side step by
 // step: each group is a long chain of dependent steps, and the others fill its waits.
-template <size_t groups> void nestedSineRaw (Floats4 (&u)[groups]) noexcept
+template <size_t groups> void nestedSineRaw (Float4 (&u)[groups]) noexcept
 {
-    Floats4 s[groups];
+    Float4 s[groups];
     for (size_t g = 0; g < groups; ++g)
         s[g] = sine (u[g]);
     for (size_t g = 0; g < groups; ++g)
@@ -187,62 +155,19 @@ double nestedSineOfZero() noexcept
 // Q_216::softClip before its gain on groups of four values, in place, the groups side
 // by side (as in nestedSineRaw). Limiting in single precision is the same as limiting
 // the value in double precision and rounding back.
-template <size_t groups> void softClipCurve (Floats4 (&t)[groups]) noexcept
+template <size_t groups> void softClipCurve (Float4 (&t)[groups]) noexcept
 {
-    const Floats4 minusOne = { -1.0f, -1.0f, -1.0f, -1.0f }, one = { 1.0f, 1.0f, 1.0f, 1.0f };
+    const auto minusOne = Float4::broadcast (-1.0f), one = Float4::broadcast (1.0f);
     for (auto& v : t)
-    {
-        v = v > minusOne ? v : minusOne; // std::max (-1, u): NaN gives -1
-        v = v < one ? v : one;
-    }
+        v = lanes::min (lanes::max (v, minusOne), one); // std::max (-1, u): NaN gives -1
     for (int pass = 0; pass < 3; ++pass)
         for (auto& v : t)
         {
-            const Floats4 squared = v * v;
+            const Float4 squared = v * v;
             // t * 3 and its half are exact in double precision: this is t * 3.0 * 0.5.
             v = toFloat ((1.0 - lowHalf (squared) / 3.0) * (lowHalf (v) * 1.5),
                          (1.0 - highHalf (squared) / 3.0) * (highHalf (v) * 1.5));
         }
-}
-
-#if defined(__x86_64__)
-// The same on four groups with FMA. The division by 3 becomes a product and one FMA
-// correction step, which gives the correctly rounded quotient for the square of every
-// float in [-1, 1] (checked for all of them); everything else is the same operations.
-__attribute__ ((target ("avx2,fma"))) void softClipCurveWithFma (Floats4 (&t)[4]) noexcept
-{
-    const __m128 minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
-    const __m256d third = _mm256_set1_pd (1.0 / 3.0), three = _mm256_set1_pd (3.0);
-    const __m256d unit = _mm256_set1_pd (1.0), oneAndAHalf = _mm256_set1_pd (1.5);
-    __m128 v[4];
-    for (size_t g = 0; g < 4; ++g)
-        v[g] = _mm_min_ps (_mm_max_ps (reinterpret_cast<__m128> (t[g]), minusOne), one); // max: NaN gives -1
-    for (int pass = 0; pass < 3; ++pass)
-        for (auto& w : v)
-        {
-            const __m256d squared = _mm256_cvtps_pd (_mm_mul_ps (w, w));
-            const __m256d estimate = _mm256_mul_pd (squared, third);
-            const __m256d remainder = _mm256_fnmadd_pd (three, estimate, squared);
-            const __m256d quotient = _mm256_fmadd_pd (remainder, third, estimate);
-            const __m256d scaled = _mm256_mul_pd (_mm256_cvtps_pd (w), oneAndAHalf);
-            w = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_sub_pd (unit, quotient), scaled));
-        }
-    for (size_t g = 0; g < 4; ++g)
-        t[g] = reinterpret_cast<Floats4> (v[g]);
-}
-#endif
-
-template <size_t groups> void softClipCurveFast (Floats4 (&t)[groups]) noexcept
-{
-#if defined(__x86_64__)
-    if constexpr (groups == 4)
-        if (fmaAvailable)
-        {
-            softClipCurveWithFma (t);
-            return;
-        }
-#endif
-    softClipCurve (t);
 }
 
 // The drives of a run: one settled drive, or the drive setDrive stores for each amount.
@@ -250,20 +175,18 @@ struct SettledDrive
 {
     float df;
     float at (int) const noexcept { return df; }
-    Floats4 group (int) const noexcept { return Floats4 { df, df, df, df }; }
+    Float4 group (int) const noexcept { return Float4::broadcast (df); }
 };
 
 struct DrivePerSample
 {
     const float* amounts;
     float at (int i) const noexcept { return Q_216::limitedDrive (amounts[i]); }
-    Floats4 group (int i) const noexcept
+    Float4 group (int i) const noexcept
     {
-        Floats4 a;
-        std::memcpy (&a, amounts + i, sizeof (a));
-        const Floats4 zero = { 0.0f, 0.0f, 0.0f, 0.0f }, one = { 1.0f, 1.0f, 1.0f, 1.0f };
-        const Floats4 belowOne = a < one ? a : one; // std::min (1.0f, a)
-        return a > 0.0001f ? belowOne : zero;
+        const Float4 a = Float4::load (amounts + i);
+        const Float4 belowOne = lanes::min (a, Float4::broadcast (1.0f)); // std::min (1.0f, a)
+        return lanes::select (a > 0.0001f, belowOne, Float4::broadcast (0.0f));
     }
 };
 
@@ -271,8 +194,8 @@ struct DrivePerSample
 // soft clip is the identity (see Q_216::isIdentityWhileSettled): such groups are skipped.
 template <size_t groups, typename Drives> void softClipGroups (double* x, const Drives& drives, int i) noexcept
 {
-    Floats4 df[groups], y[groups];
-    Doubles2 low[groups], high[groups];
+    Float4 df[groups], y[groups];
+    Double2 low[groups], high[groups];
     bool identity = true;
     for (size_t g = 0; g < groups; ++g)
     {
@@ -289,11 +212,11 @@ template <size_t groups, typename Drives> void softClipGroups (double* x, const 
         high[g] = load (x + at + 2);
         y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
     }
-    softClipCurveFast (y);
+    softClipCurve (y);
     for (size_t g = 0; g < groups; ++g)
     {
-        const Floats4 out = y[g] * Q_216::softClipGain;
-        const Floats4 dry = 1.0f - df[g];
+        const Float4 out = y[g] * Q_216::softClipGain;
+        const Float4 dry = 1.0f - df[g];
         const int at = i + 4 * static_cast<int> (g);
         store (x + at, lowHalf (dry) * low[g] + lowHalf (out));
         store (x + at + 2, highHalf (dry) * high[g] + highHalf (out));
@@ -311,8 +234,8 @@ struct BlockerRun
 template <size_t groups, typename Drives>
 void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) noexcept
 {
-    Floats4 df[groups], y[groups];
-    Doubles2 low[groups], high[groups];
+    Float4 df[groups], y[groups];
+    Double2 low[groups], high[groups];
     bool silent = true;
     for (size_t g = 0; g < groups; ++g)
     {
@@ -333,10 +256,10 @@ void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) 
         if (run.b * held + run.a * run.z == run.z)
         {
             const auto w = static_cast<float> (held - run.z) * Q_216::nestedSineGain;
-            const Doubles2 out = { static_cast<double> (w), static_cast<double> (w) };
+            const Double2 out = { static_cast<double> (w), static_cast<double> (w) };
             for (size_t g = 0; g < groups; ++g)
             {
-                const Floats4 dry = 1.0f - df[g];
+                const Float4 dry = 1.0f - df[g];
                 const int at = i + 4 * static_cast<int> (g);
                 store (x + at, lowHalf (dry) * low[g] + out);
                 store (x + at + 2, highHalf (dry) * high[g] + out);
@@ -344,7 +267,7 @@ void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) 
             return;
         }
         for (auto& v : y)
-            v = Floats4 { silence, silence, silence, silence };
+            v = Float4 { silence, silence, silence, silence };
     }
     else
     {
@@ -353,15 +276,14 @@ void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) 
 
     for (size_t g = 0; g < groups; ++g)
     {
-        const Doubles2 yLow = lowHalf (y[g]), yHigh = highHalf (y[g]);
-        const Doubles2 inLow = run.b * yLow, inHigh = run.b * yHigh;
+        const Double2 yLow = lowHalf (y[g]), yHigh = highHalf (y[g]);
+        const Double2 inLow = run.b * yLow, inHigh = run.b * yHigh;
         const double z0 = inLow[0] + run.a * run.z;
         const double z1 = inLow[1] + run.a * z0;
         const double z2 = inHigh[0] + run.a * z1;
         run.z = inHigh[1] + run.a * z2;
-        const Floats4 out =
-            toFloat (yLow - Doubles2 { z0, z1 }, yHigh - Doubles2 { z2, run.z }) * Q_216::nestedSineGain;
-        const Floats4 dry = 1.0f - df[g];
+        const Float4 out = toFloat (yLow - Double2 { z0, z1 }, yHigh - Double2 { z2, run.z }) * Q_216::nestedSineGain;
+        const Float4 dry = 1.0f - df[g];
         const int at = i + 4 * static_cast<int> (g);
         store (x + at, lowHalf (dry) * low[g] + lowHalf (out));
         store (x + at + 2, highHalf (dry) * high[g] + highHalf (out));

@@ -1,5 +1,7 @@
 #include "dsp/SmoothedBiquad.h"
 
+#include "dsp/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -53,7 +55,7 @@ namespace
 {
 // One lane per channel. Each operation acts on every lane as the scalar operation would, so the
 // results are bit for bit those of the one-channel code.
-using Lanes = double __attribute__ ((vector_size (16)));
+using Lanes = lanes::Double2;
 
 // Fixed coefficients: once every glide has snapped onto its target, a further step returns the
 // target unchanged, so this loop gives exactly what the gliding one would.
@@ -226,15 +228,9 @@ int SmoothedBiquad::glide (const double* src, double* dst, int numSamples, const
 
 namespace
 {
-using LaneBits = long long __attribute__ ((vector_size (16)));
-// What a lane-by-lane comparison gives: all bits set where it holds.
-using LaneMask = decltype (Lanes {} < Lanes {});
-
-// |x| on both lanes: the sign bit cleared, as std::abs does.
-inline Lanes magnitude (Lanes x) noexcept
-{
-    return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (x) & LaneBits { INT64_MAX, INT64_MAX });
-}
+using LaneMask = Lanes::Mask;
+using lanes::abs;
+using lanes::select;
 
 // One glide step on both lanes, without landing: current + (target - current) * k.
 inline Lanes glideStep (Lanes current, Lanes target, Lanes coefficient) noexcept
@@ -310,16 +306,15 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
     // as its next checked step would leave it.
     auto canStepFreely = [&]
     {
-        LaneMask far = { 0, 0 }, landed = { -1, -1 };
+        LaneMask far = Lanes::mask (false), landed = Lanes::mask (true);
         for (size_t k = 0; k < numTargets; ++k)
         {
-            const auto on = current[k] == target[k] && snap[k] > 0.0;
-            current[k] = on ? target[k] : current[k];
-            landed &= on;
-            far |= magnitude (target[k] - current[k]) > freeBeyond[k];
+            const auto on = (current[k] == target[k]) & (snap[k] > 0.0);
+            current[k] = select (on, target[k], current[k]);
+            landed = landed & on;
+            far = far | (abs (target[k] - current[k]) > freeBeyond[k]);
         }
-        const LaneMask ok = far | landed;
-        return (ok[0] & ok[1]) != 0;
+        return lanes::allOf (far | landed);
     };
 
     Lanes s1 { l1, r1 }, s2 { l2, r2 };
@@ -356,14 +351,14 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
         for (const int end = std::min (numSamples, i + checkedChunk); i < end; ++i)
         {
             // Each channel's five values land together (see glide).
-            LaneMask near = { -1, -1 };
+            LaneMask near = Lanes::mask (true);
             for (size_t k = 0; k < numTargets; ++k)
             {
                 current[k] = glideStep (current[k], target[k], coefficient[k]);
-                near &= magnitude (target[k] - current[k]) < snap[k];
+                near = near & (abs (target[k] - current[k]) < snap[k]);
             }
             for (size_t k = 0; k < numTargets; ++k)
-                current[k] = near ? target[k] : current[k];
+                current[k] = select (near, target[k], current[k]);
             filter (i, current[0], current[1], current[2], current[3], current[4]);
         }
         if (settled())

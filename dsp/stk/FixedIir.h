@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/stk/LanePair.h"
+#include "dsp/Lanes.h"
 
 #include <array>
 #include <cstddef>
@@ -12,7 +12,7 @@ namespace stk
 // sum for sum in the same order, so the two give bit-identical outputs; the fixed
 // sizes let the loops unroll and keep the histories next to the coefficients, which
 // matters for the bucket-brigade delay's five filters run on every sample.
-// Value is double, or LanePair for two channels with the same coefficients at once.
+// Value is double, or lanes::Double2 for two channels with the same coefficients at once.
 template <std::size_t numB, std::size_t numA, typename Value = double> class FixedIir
 {
 public:
@@ -34,12 +34,12 @@ public:
         for (std::size_t i = 0; i < numB; ++i)
         {
             numerator[i] = bn[i];
-            b[i] = splat<Value> (bn[i]);
+            b[i] = lanes::splat<Value> (bn[i]);
         }
         for (std::size_t i = 0; i < numA; ++i)
         {
             denominator[i] = an[i];
-            a[i] = splat<Value> (an[i]);
+            a[i] = lanes::splat<Value> (an[i]);
         }
     }
 
@@ -57,7 +57,7 @@ public:
     {
         // inputs[k] is the input k ticks ago, outputs[k] the output k ticks ago (k >= 1);
         // the present input needs no entry.
-        Value out = splat<Value> (0.0);
+        Value out = lanes::splat<Value> (0.0);
         for (std::size_t i = numB - 1; i > 0; --i)
         {
             out += b[i] * inputs[i];
@@ -90,8 +90,8 @@ private:
     // The defaults pass the input through. b and a hold the coefficients in every lane.
     std::array<double, numB> numerator { 1.0 };
     std::array<double, numA> denominator { 1.0 };
-    std::array<Value, numB> b { splat<Value> (1.0) };
-    std::array<Value, numA> a { splat<Value> (1.0) };
+    std::array<Value, numB> b { lanes::splat<Value> (1.0) };
+    std::array<Value, numA> a { lanes::splat<Value> (1.0) };
     std::array<Value, numB> inputs {};
     std::array<Value, numA> outputs {};
     Value last {};

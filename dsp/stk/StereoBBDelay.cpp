@@ -16,28 +16,28 @@ namespace
 {
 // BBDelay::saturate lane by lane: both limits and the curve are computed and each
 // lane picks the one BBDelay's branches would pick.
-FloatLanePair saturate (FloatLanePair s) noexcept
+lanes::Float2 saturate (lanes::Float2 s) noexcept
 {
     constexpr float c1 = saturationC1;
     constexpr float c2 = saturationC2;
-    const FloatLanePair curve = s - c1 * s * s - c2 * s * s * s + c1;
-    const FloatLanePair high { saturationHigh, saturationHigh };
-    const FloatLanePair low { saturationLow, saturationLow };
-    return s > 1.0f ? high : (s < -1.0f ? low : curve);
+    const lanes::Float2 curve = s - c1 * s * s - c2 * s * s * s + c1;
+    const lanes::Float2 high { saturationHigh, saturationHigh };
+    const lanes::Float2 low { saturationLow, saturationLow };
+    return lanes::select (s > 1.0f, high, lanes::select (s < -1.0f, low, curve));
 }
 
 // juce::jmax (v, floor) lane by lane: v < floor ? floor : v.
-LanePair atLeast (LanePair v, double floor) noexcept
+lanes::Double2 atLeast (lanes::Double2 v, double floor) noexcept
 {
-    const LanePair f { floor, floor };
-    return v < f ? f : v;
+    const lanes::Double2 f { floor, floor };
+    return lanes::select (v < f, f, v);
 }
 } // namespace
 
 void StereoBBDelay::Line::clear() noexcept
 {
     for (auto& s : samples)
-        s = LanePair {};
+        s = lanes::Double2 {};
     cleanLength = samples.size();
 }
 
@@ -48,7 +48,7 @@ void StereoBBDelay::Line::clearBehind (std::size_t reach) noexcept
     // From the oldest clean sample backwards: index inPoint - 1 - k for k from
     // cleanLength up to reach - 1, wrapping below 0.
     for (auto k = cleanLength; k < reach; ++k)
-        samples[(inPoint + size - 1 - k) % size] = LanePair {};
+        samples[(inPoint + size - 1 - k) % size] = lanes::Double2 {};
     cleanLength = std::max (cleanLength, reach);
 }
 
@@ -62,7 +62,7 @@ void StereoBBDelay::Line::setMaximumDelay (DSPHost& owner, std::size_t maxDelay)
         owner.handleError ("DelayL::setMaximumDelay too large.", StkError::WARNING);
         return;
     }
-    samples.assign (maxDelay + 1, LanePair {});
+    samples.assign (maxDelay + 1, lanes::Double2 {});
     cleanLength = samples.size();
     length = static_cast<double> (samples.size());
     setDelay (owner, delay);
@@ -84,7 +84,7 @@ StereoBBDelay::StereoBBDelay (DSPHost& owner)
       delayGlide (owner)
 {
     // The line starts as BBDelay's does: room for 18 s at 44.1 kHz, reading 10000 samples back.
-    line.samples.assign (static_cast<std::size_t> (std::floor (18.0 * 44100.0)) + 2, LanePair {});
+    line.samples.assign (static_cast<std::size_t> (std::floor (18.0 * 44100.0)) + 2, lanes::Double2 {});
     line.cleanLength = line.samples.size();
     line.length = static_cast<double> (line.samples.size());
     line.setDelay (host, 10000.0);
@@ -96,8 +96,8 @@ StereoBBDelay::StereoBBDelay (DSPHost& owner)
 
 void StereoBBDelay::initialise()
 {
-    feedbackSignal = LanePair {};
-    compressed = splat<LanePair> (1.0);
+    feedbackSignal = lanes::Double2 {};
+    compressed = lanes::splat<lanes::Double2> (1.0);
     saturationMix = 1.0;
     depth = 0.0;
     lfoFrequency = 1.0;
@@ -116,7 +116,7 @@ void StereoBBDelay::initialise()
     // A placeholder that the delay limits turn into 18 s until the owner sets a time.
     delayTime = maxDelaySamples;
 
-    dcState = LanePair {};
+    dcState = lanes::Double2 {};
     delayGlide.reset();
     dcCoefficient = static_cast<float> (std::exp (-100.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
     delayGlide.setCoefficient (std::exp (-4.0 * juce::MathConstants<double>::pi / host.getSampleRate()));
@@ -154,9 +154,9 @@ void StereoBBDelay::clear() noexcept
     antiAliasFilter.clear();
     reconstructionFilter1.clear();
     reconstructionFilter2.clear();
-    compressed = splat<LanePair> (1.0);
-    feedbackSignal = LanePair {};
-    dcState = LanePair {};
+    compressed = lanes::splat<lanes::Double2> (1.0);
+    feedbackSignal = lanes::Double2 {};
+    dcState = lanes::Double2 {};
 }
 
 std::size_t StereoBBDelay::readReach() const noexcept
@@ -186,11 +186,11 @@ void StereoBBDelay::setSnapScale (double scale) noexcept
         s->setSnapScale (scale);
 }
 
-LanePair StereoBBDelay::tick (LanePair x) noexcept
+lanes::Double2 StereoBBDelay::tick (lanes::Double2 x) noexcept
 {
     double left = x[0], right = x[1];
     process (&left, &right, 1);
-    const LanePair out { left, right };
+    const lanes::Double2 out { left, right };
     return out;
 }
 
@@ -216,10 +216,10 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
     const double time = delayTime, saturationTarget = saturationMix, depthTarget = depth, feedbackTarget = feedback;
     const double rate = sampleRate, longest = maxDelaySamples, wet = mix;
     const auto c = static_cast<double> (dcCoefficient);
-    LanePair comp = compressed, loop = feedbackSignal, dc = dcState;
+    lanes::Double2 comp = compressed, loop = feedbackSignal, dc = dcState;
     double seconds = currentDelaySeconds;
     // The line's write index; its read position is placed afresh on every sample.
-    LanePair* const samples = line.samples.data();
+    lanes::Double2* const samples = line.samples.data();
     const auto size = line.samples.size();
     auto in = line.inPoint;
     DelayReadPosition placed { line.delay, line.outPoint, line.alpha };
@@ -242,34 +242,34 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
         const double loopGain = nextSmoothedValue (feedbackSmoother, feedbackTarget) * 2.5;
 
         // The two signal paths, lane by lane.
-        const LanePair scaledInput = LanePair { left[i], right[i] } * static_cast<double> (inputScale);
+        const lanes::Double2 scaledInput = lanes::Double2 { left[i], right[i] } * static_cast<double> (inputScale);
 
-        const LanePair envelope = compressorEnvelope.tick (abs (comp));
+        const lanes::Double2 envelope = compressorEnvelope.tick (lanes::abs (comp));
         comp = (scaledInput * 0.5 + loop) / (atLeast (envelope, 0.0001) + 0.01);
 
-        const LanePair filtered = antiAliasFilter.tick (comp);
+        const lanes::Double2 filtered = antiAliasFilter.tick (comp);
 
         // BBDelay adds its noise term, 0 with the noise off, in single precision.
-        const FloatLanePair s = toFloat (filtered);
-        const FloatLanePair shaped = saturate (s) + 0.0f;
+        const lanes::Float2 s = lanes::toFloat (filtered);
+        const lanes::Float2 shaped = saturate (s) + 0.0f;
         // The line: write, then read at the position just placed, as DelayL::tick does.
-        samples[in] = toDouble (shaped * sMix + (1.0f - sMix) * s);
+        samples[in] = lanes::toDouble (shaped * sMix + (1.0f - sMix) * s);
         if (++in == size)
             in = 0;
         const auto read = placed.outPoint;
         const auto next = read + 1 < size ? read + 1 : 0;
-        const LanePair delayed = samples[read] * (1.0 - placed.alpha) + samples[next] * placed.alpha;
+        const lanes::Double2 delayed = samples[read] * (1.0 - placed.alpha) + samples[next] * placed.alpha;
 
-        LanePair expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
-        expanded = expanderEnvelope.tick (abs (expanded)) * expanded;
+        lanes::Double2 expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
+        expanded = expanderEnvelope.tick (lanes::abs (expanded)) * expanded;
 
         // The DC blocker keeps its low-pass state in single precision, as OnePoleHP does.
-        dc = toDouble (toFloat ((1.0 - c) * expanded + c * dc));
-        const LanePair outputMix = expanded - dc;
+        dc = lanes::toDouble (lanes::toFloat ((1.0 - c) * expanded + c * dc));
+        const lanes::Double2 outputMix = expanded - dc;
 
         loop = loopGain * expanded;
 
-        const LanePair out = ((1.0 - wet) * scaledInput + wet * outputMix) / static_cast<double> (inputScale);
+        const lanes::Double2 out = ((1.0 - wet) * scaledInput + wet * outputMix) / static_cast<double> (inputScale);
         left[i] = out[0];
         right[i] = out[1];
     }

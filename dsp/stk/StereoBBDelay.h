@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dsp/Lanes.h"
 #include "dsp/MSmoother.h"
 #include "dsp/OnePoleFilters.h"
 #include "dsp/stk/FixedIir.h"
-#include "dsp/stk/LanePair.h"
 #include "dsp/stk/SineWave.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,7 +15,7 @@ namespace stk
 {
 // Two channels of the bucket-brigade echo (see BBDelay) with one set of controls.
 // The controls (delay-time glide, LFO, smoothers) are computed once per sample and
-// the two signal paths run side by side in the lanes of a LanePair, which takes
+// the two signal paths run side by side in the lanes of a lanes::Double2, which takes
 // about half the work of two BBDelays. Each lane gives bit for bit what a BBDelay
 // with the same settings gives for that channel; this form has no noise path, as
 // its owner never switches one on.
@@ -31,7 +31,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // One sample of each channel: lane 0 left, lane 1 right.
-    LanePair tick (LanePair input) noexcept;
+    lanes::Double2 tick (lanes::Double2 input) noexcept;
     // tick on each of n samples of both channels, in place.
     void process (double* left, double* right, int n) noexcept;
 
@@ -63,12 +63,12 @@ public:
     double getLineDelay() const noexcept { return line.delay; }
 
 private:
-    // The bucket-brigade line for both channels, one LanePair per sample. process
+    // The bucket-brigade line for both channels, one lanes::Double2 per sample. process
     // writes and reads it as DelayL::tick does and places the read position exactly
     // as DelayL does, so both lanes read what a DelayL of the same length would read.
     struct Line
     {
-        std::vector<LanePair> samples;
+        std::vector<lanes::Double2> samples;
         double length = 0.0;
         std::size_t inPoint = 0, outPoint = 0;
         double delay = 0.0, alpha = 0.0, omAlpha = 1.0;
@@ -99,19 +99,19 @@ private:
     double maxDelaySamples = 0.0;
     Line line;
     double currentDelaySeconds = 0.0;
-    FixedIir<8, 8, LanePair> antiAliasFilter;
-    FixedIir<6, 6, LanePair> reconstructionFilter1;
-    FixedIir<3, 3, LanePair> reconstructionFilter2;
-    FixedIir<2, 2, LanePair> compressorEnvelope, expanderEnvelope;
+    FixedIir<8, 8, lanes::Double2> antiAliasFilter;
+    FixedIir<6, 6, lanes::Double2> reconstructionFilter1;
+    FixedIir<3, 3, lanes::Double2> reconstructionFilter2;
+    FixedIir<2, 2, lanes::Double2> compressorEnvelope, expanderEnvelope;
     // What the next sample needs of the last one.
-    LanePair compressed {}, feedbackSignal {};
+    lanes::Double2 compressed {}, feedbackSignal {};
     double saturationMix = 1.0;
     SineWave lfo;
     double lfoFrequency = 1.0;
     double depth = 0.0;
     // The DC blocker of each lane: a one-pole low-pass in single precision taken from the input.
     float dcCoefficient = 0.0f;
-    LanePair dcState {};
+    lanes::Double2 dcState {};
     OnePoleLP delayGlide;
     MSmoother depthSmoother, saturationMixSmoother, feedbackSmoother, delayTimeSmoother;
     float smoothingAmount = 0.0001f;

@@ -83,7 +83,7 @@ TEST (FixedIir, EachLaneOfAPairIsTheOneChannelFilter)
         2.0, -1.2660061813336676, -2.329132861828404, 1.5305901721557454, 0.6755225550251352, -0.2979441697374153
     };
     stk::FixedIir<6, 6> left, right;
-    stk::FixedIir<6, 6, stk::LanePair> both;
+    stk::FixedIir<6, 6, lanes::Double2> both;
     for (auto* f : { &left, &right })
         f->setCoefficients (b, a);
     both.setCoefficients (b, a);
@@ -95,7 +95,7 @@ TEST (FixedIir, EachLaneOfAPairIsTheOneChannelFilter)
     {
         const double x = i % 300 < 20 ? -0.0 : r.nextDouble() * 2.0 - 1.0;
         const double y = i % 5 == 0 ? 1.0e3 : r.nextDouble() - 0.5;
-        const auto out = both.tick (stk::LanePair { x, y });
+        const auto out = both.tick (lanes::Double2 { x, y });
         const double l = left.tick (x), rr = right.tick (y);
         ASSERT_EQ (std::signbit (out[0]), std::signbit (l)) << i;
         ASSERT_EQ (out[0], l) << i;

@@ -85,7 +85,7 @@ struct Trio
         else
             for (int i = 0; i < n; ++i)
             {
-                const auto out = both.tick (stk::LanePair { l[static_cast<size_t> (i)], r[static_cast<size_t> (i)] });
+                const auto out = both.tick (lanes::Double2 { l[static_cast<size_t> (i)], r[static_cast<size_t> (i)] });
                 bothLeft[static_cast<size_t> (i)] = out[0];
                 bothRight[static_cast<size_t> (i)] = out[1];
             }
