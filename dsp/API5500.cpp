@@ -318,7 +318,6 @@ void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left,
     for (int i = 0; i < n; ++i)
     {
         Double2 x { left[i], right[i] };
-#pragma GCC unroll 4
         for (size_t s = 0; s < count; ++s)
         {
             const Double2 hp = (x - kgPlusR[s] * a[s] - b[s]) * kh[s];
