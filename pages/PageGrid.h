@@ -16,6 +16,17 @@
 //
 // A grid reads the page's size at every call, so it is made once (a page member) and
 // used from resized(). Message thread only.
+// Where a look-and-feel draws its artwork inside a control: a drawn size on the grid
+// (scaled, not truncated) and, for sliders, the centre as fractions of the control; a
+// zero keeps the look-and-feel's own default. (Outside PageGrid so that its default
+// values can serve PageGrid's default arguments: clang does not allow that for a
+// class nested in the one being defined.)
+struct PageImageGeometry
+{
+    double drawWidth = 0.0, drawHeight = 0.0;
+    double centreX = 0.0, centreY = 0.0;
+};
+
 class PageGrid
 {
 public:
@@ -49,14 +60,8 @@ public:
     // Sets the component's bounds from a grid rectangle.
     void placeComponent (double x, double y, double w, double h, juce::Component& component) const;
 
-    // Where a look-and-feel draws its artwork inside the control: a drawn size on the
-    // grid (scaled, not truncated) and, for sliders, the centre as fractions of the
-    // control; a zero keeps the look-and-feel's own default.
-    struct ImageGeometry
-    {
-        double drawWidth = 0.0, drawHeight = 0.0;
-        double centreX = 0.0, centreY = 0.0;
-    };
+    // Where a look-and-feel draws its artwork inside the control (see PageImageGeometry).
+    using ImageGeometry = PageImageGeometry;
 
     // placeComponent, then the look-and-feel's image geometry: the slider's size, the
     // scaled drawn size and the centre fractions as given. A positive dragFactor sets the
