@@ -622,8 +622,12 @@ TEST (TapeCalibrationChain, AShortFirstBlockAfterAResetIsCalibratedFromItsPartia
         double rate;
         int window;
     } cases[] = { { 1, 48000.0, 512 }, { 64, 48000.0, 512 }, { 256, 48000.0, 512 }, { 512, 96000.0, 1024 } };
-    for (const auto [first, rate, window] : cases)
+    for (const auto& c : cases)
     {
+        // Named copies: clang 14 does not let the lambdas below capture structured bindings.
+        const int first = c.first;
+        const double rate = c.rate;
+        const int window = c.window;
         SCOPED_TRACE (juce::String (first) + " " + juce::String (rate));
         CalibratedProcessor cp (512, rate);
         testsupport::StageRecorder recorder;
