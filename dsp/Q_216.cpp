@@ -1,13 +1,10 @@
 #include "dsp/Q_216.h"
 
 #include "dsp/Lanes.h"
+#include "dsp/PolynomialSine.h"
 #include "processor/ModuleGlobals.h"
 
 #include <cmath>
-
-#if R573_LANES_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 namespace
 {
@@ -32,88 +29,7 @@ bool allZero (Float4 v) noexcept
     return lanes::allOf (v == 0.0f);
 }
 
-// The library's single-precision sine.
-float sine (float x) noexcept
-{
-    return std::sin (x);
-}
-
-Float4 librarySineLaneByLane (Float4 x) noexcept
-{
-    return Float4 (std::sin (x[0]), std::sin (x[1]), std::sin (x[2]), std::sin (x[3]));
-}
-
-#if R573_LANES_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Where GNU libc runs its FMA form of the single-precision sine (processors with AVX2
-// and FMA), the same steps run here four at a time, which gives the library's result
-// bit for bit (checked for every float below 130 in magnitude; beyond that, and for
-// infinities and NaN, the library itself is called): range reduction by the nearest
-// multiple of pi/2, then a sine or cosine polynomial in double precision, rounded once.
-__attribute__ ((target ("avx2,fma"))) Float4 librarySineWithFma (Float4 xf) noexcept
-{
-    const __m128i bits = _mm_castps_si128 (xf.r);
-    const __m128i top = _mm_and_si128 (_mm_srli_epi32 (bits, 20), _mm_set1_epi32 (0x7ff));
-    if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (top, _mm_set1_epi32 (0x42e))) != 0)
-        return librarySineLaneByLane (xf);
-
-    const __m256d hpiInv = _mm256_set1_pd (0x1.45f306dc9c883p+23), hpi = _mm256_set1_pd (0x1.921fb54442d18p+0);
-    const __m256d c0 = _mm256_set1_pd (1.0), c1 = _mm256_set1_pd (-0x1.ffffffd0c621cp-2),
-                  c2 = _mm256_set1_pd (0x1.55553e1068f19p-5), c3 = _mm256_set1_pd (-0x1.6c087e89a359dp-10),
-                  c4 = _mm256_set1_pd (0x1.99343027bf8c3p-16);
-    const __m256d s1 = _mm256_set1_pd (-0x1.555545995a603p-3), s2 = _mm256_set1_pd (0x1.1107605230bc4p-7),
-                  s3 = _mm256_set1_pd (-0x1.994eb3774cf24p-13);
-
-    const __m256d x = _mm256_cvtps_pd (xf.r);
-    __m128i n = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, hpiInv));
-    n = _mm_srai_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (0x800000)), 24);
-    const __m256d r = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), hpi, x);
-    const __m256d r2 = _mm256_mul_pd (r, r);
-
-    // With the second constant set (quadrants 2 and 3) the library's polynomials give
-    // exactly the negated values of the first set's: the sign is applied at the end.
-    const __m256d sa = _mm256_fmadd_pd (r2, s3, s2);
-    const __m256d x3 = _mm256_mul_pd (r2, r);
-    const __m256d x7 = _mm256_mul_pd (r2, x3);
-    const __m256d sb = _mm256_fmadd_pd (x3, s1, r);
-    const __m256d sine = _mm256_fmadd_pd (sa, x7, sb);
-
-    const __m256d x4 = _mm256_mul_pd (r2, r2);
-    const __m256d ca = _mm256_fmadd_pd (r2, c1, c0);
-    const __m256d cb = _mm256_fmadd_pd (r2, c4, c3);
-    const __m256d x6 = _mm256_mul_pd (r2, x4);
-    const __m256d cc = _mm256_fmadd_pd (x4, c2, ca);
-    const __m256d cosine = _mm256_fmadd_pd (cb, x6, cc);
-
-    // An odd quadrant takes the cosine (the blend reads each lane's top bit); quadrants
-    // 2 and 3 (n & 2) flip the sign.
-    const __m256i n64 = _mm256_cvtepi32_epi64 (n);
-    const __m256d odd = _mm256_castsi256_pd (_mm256_slli_epi64 (n64, 63));
-    const __m256d flip = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_srli_epi64 (n64, 1), 63));
-    const __m256d value = _mm256_xor_pd (_mm256_blendv_pd (sine, cosine, odd), flip);
-    const __m128 result = _mm256_cvtpd_ps (value);
-    // Below 2^-12 (by the exponent and top mantissa bits) the sine is its argument.
-    const __m128 tiny = _mm_castsi128_ps (_mm_cmplt_epi32 (top, _mm_set1_epi32 (0x398)));
-    return Float4 (_mm_blendv_ps (result, xf.r, tiny));
-}
-
-bool hasFma() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
-const bool fmaAvailable = hasFma();
-
-Float4 sine (Float4 x) noexcept
-{
-    return fmaAvailable ? librarySineWithFma (x) : librarySineLaneByLane (x);
-}
-#else
-Float4 sine (Float4 x) noexcept
-{
-    return librarySineLaneByLane (x);
-}
-#endif
+using polynomialSine::sine;
 
 // The three nested steps in single precision, before the DC blocker.
 float nestedSineRaw (float u) noexcept

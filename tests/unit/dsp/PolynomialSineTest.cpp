@@ -1,0 +1,133 @@
+#include "dsp/PolynomialSine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using polynomialSine::reductionLimit;
+using polynomialSine::sine;
+
+float fromBits (std::uint32_t bits)
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The distance of a float result from the exact sine (the double-precision library
+// sine, a billion times finer than a float step), in float steps at the exact value.
+double errorInSteps (float result, double exact)
+{
+    const double magnitude = std::fabs (exact);
+    const double step = magnitude < static_cast<double> (std::numeric_limits<float>::min())
+                            ? static_cast<double> (std::numeric_limits<float>::denorm_min())
+                            : std::ldexp (1.0, std::ilogb (magnitude) - 23);
+    return std::fabs (static_cast<double> (result) - exact) / step;
+}
+
+// Every float below the reduction limit in magnitude, subnormals included, sampled
+// at a prime stride through the bit patterns (so every binade and every position in
+// a binade is visited), and the floats nearest to multiples of pi with their two
+// neighbours, where the reduction leaves the least.
+std::vector<float> sweep()
+{
+    std::vector<float> xs;
+    const std::uint32_t end = bitsOf (reductionLimit);
+    for (std::uint32_t bits = 1; bits < end; bits += 613)
+        xs.push_back (fromBits (bits));
+    for (int k = 1; k < 667000; k += 97)
+    {
+        const auto x = static_cast<float> (k * 3.14159265358979323846);
+        for (const float near : { std::nextafter (x, 0.0f), x, std::nextafter (x, reductionLimit) })
+            if (near < reductionLimit)
+                xs.push_back (near);
+    }
+    return xs;
+}
+} // namespace
+
+TEST (PolynomialSine, DenseSweepStaysWithinHalfAFloatStepAndTheFitsError)
+{
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    for (const float x : sweep())
+        for (const float signedX : { x, -x })
+        {
+            const double error = errorInSteps (sine (signedX), std::sin (static_cast<double> (signedX)));
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = signedX;
+            }
+        }
+    std::printf ("[ info     ] largest error %.5f float steps, at %a\n", worst, static_cast<double> (worstAt));
+    EXPECT_LE (worst, 0.502) << "at " << worstAt;
+}
+
+TEST (PolynomialSine, SignedZerosTinyValuesInfinitiesNanAndHugeArguments)
+{
+    const float zero = sine (0.0f), minusZero = sine (-0.0f);
+    EXPECT_EQ (bitsOf (zero), bitsOf (0.0f));
+    EXPECT_EQ (bitsOf (minusZero), bitsOf (-0.0f));
+
+    // Below 2^-12 the sine rounds to its argument.
+    for (const float tiny :
+         { std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(), 1.0e-30f, 0x1.fffffep-13f })
+    {
+        EXPECT_EQ (sine (tiny), tiny);
+        EXPECT_EQ (sine (-tiny), -tiny);
+    }
+
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE (std::isnan (sine (inf)));
+    EXPECT_TRUE (std::isnan (sine (-inf)));
+    EXPECT_TRUE (std::isnan (sine (std::numeric_limits<float>::quiet_NaN())));
+
+    // At and beyond the limit the library sine answers.
+    for (const float huge : { reductionLimit, -reductionLimit, 3.0e7f, 1.0e30f, std::numeric_limits<float>::max() })
+        EXPECT_EQ (bitsOf (sine (huge)), bitsOf (std::sin (huge))) << huge;
+
+    // Quarter turns land where they should.
+    EXPECT_EQ (sine (1.57079637f), 1.0f);
+    EXPECT_EQ (sine (-1.57079637f), -1.0f);
+    EXPECT_NEAR (sine (3.14159274f), -8.742278e-8f, 1.0e-14f);
+}
+
+TEST (PolynomialSine, FourLanesGiveTheOneLaneValueBitForBit)
+{
+    std::vector<float> xs = sweep();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Groups that mix in-range lanes with one the library answers.
+    for (const float odd : { inf, -inf, std::numeric_limits<float>::quiet_NaN(), reductionLimit, 1.0e9f })
+        for (const float x : { 0.5f, -0.0f, 1.9f, odd })
+            xs.push_back (x);
+    while (xs.size() % 4 != 0)
+        xs.push_back (0.25f);
+
+    for (size_t i = 0; i < xs.size(); i += 4)
+    {
+        const lanes::Float4 y = sine (lanes::Float4::load (xs.data() + i));
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float expected = sine (xs[i + static_cast<size_t> (lane)]);
+            if (std::isnan (expected))
+                EXPECT_TRUE (std::isnan (y[lane]));
+            else
+                EXPECT_EQ (bitsOf (y[lane]), bitsOf (expected)) << "at " << xs[i + static_cast<size_t> (lane)];
+        }
+    }
+}
