@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-Q_204::Q_204 (stk::DSPHost& host)
-    : bb (host),
+Q_204::Q_204 (stk::DSPHost& host, double longestDelaySeconds)
+    : bb (host, longestDelaySeconds),
       offsetDelayLeft (host, 0.0, 4095),
       offsetDelayRight (host, 0.0, 4095),
       inputGain (std::make_unique<GainRamp>()),

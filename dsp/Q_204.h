@@ -21,7 +21,8 @@
 class Q_204
 {
 public:
-    explicit Q_204 (stk::DSPHost& host);
+    // longestDelaySeconds bounds the delay time and sizes the bucket-brigade line.
+    explicit Q_204 (stk::DSPHost& host, double longestDelaySeconds = stk::bbdelaydesign::maxDelaySeconds);
 
     // Sizes every buffer and delay line (allocates): call while processing is stopped.
     void prepare (const juce::dsp::ProcessSpec& spec);

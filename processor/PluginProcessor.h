@@ -420,7 +420,12 @@ private:
     // before them so it outlives them.
     stk::DSPHost dspHost;
     std::unique_ptr<Q_204> tapeDelay1 = std::make_unique<Q_204> (dspHost);
-    std::unique_ptr<Q_204> tapeDelay2 = std::make_unique<Q_204> (dspHost);
+    // The fixed second delay never gets a delay time, so it reads at its longest, and its
+    // wet path runs only while the blend fades out after a start (tens of milliseconds):
+    // a line longer than that run reads nothing but silence, and 18 s of it per channel
+    // would be memory that is never read.
+    static constexpr double fixedDelayLongestSeconds = 0.5;
+    std::unique_ptr<Q_204> tapeDelay2 = std::make_unique<Q_204> (dspHost, fixedDelayLongestSeconds);
     bool tapeDelay1Running = false; // audio thread only
 
     std::unique_ptr<GainRamp> inputGain, outputGain, sideGain;

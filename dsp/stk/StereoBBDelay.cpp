@@ -62,6 +62,8 @@ void StereoBBDelay::Line::setMaximumDelay (DSPHost& owner, std::size_t maxDelay)
         owner.handleError ("DelayL::setMaximumDelay too large.", StkError::WARNING);
         return;
     }
+    // The old line goes first: both at once would double the memory a prepare needs.
+    std::vector<lanes::Double2>().swap (samples);
     samples.assign (maxDelay + 1, lanes::Double2 {});
     cleanLength = samples.size();
     length = static_cast<double> (samples.size());
@@ -77,18 +79,16 @@ void StereoBBDelay::Line::setDelay (DSPHost& owner, double newDelay) noexcept
     omAlpha = 1.0 - alpha;
 }
 
-StereoBBDelay::StereoBBDelay (DSPHost& owner)
+StereoBBDelay::StereoBBDelay (DSPHost& owner, double longestDelay)
     : host (owner),
-      maxDelaySamples (std::floor (static_cast<double> (maxDelaySeconds) * 44100.0)),
+      longestDelaySeconds (
+          juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), longestDelay)),
+      maxDelaySamples (std::floor (longestDelaySeconds * 44100.0)),
       lfo (owner),
       delayGlide (owner)
 {
-    // The line starts as BBDelay's does: room for 18 s at 44.1 kHz, reading 10000 samples back.
-    line.samples.assign (static_cast<std::size_t> (std::floor (18.0 * 44100.0)) + 2, lanes::Double2 {});
-    line.cleanLength = line.samples.size();
-    line.length = static_cast<double> (line.samples.size());
-    line.setDelay (host, 10000.0);
-
+    // The line is sized in prepare, at the host's rate: a line allocated here for
+    // 44.1 kHz and replaced there would leave the allocator holding both at once.
     for (auto* s : { &depthSmoother, &saturationMixSmoother, &feedbackSmoother, &delayTimeSmoother })
         s->setSmoothing (static_cast<double> (smoothingAmount));
     initialise();
@@ -105,10 +105,8 @@ void StereoBBDelay::initialise()
     mix = 0.5;
     feedback = 0.2;
 
-    maxDelaySamples = std::floor (static_cast<double> (maxDelaySeconds) * sampleRate);
-    line.clear();
-    line.setMaximumDelay (host, static_cast<std::size_t> (maxDelaySamples) + 1);
-    line.setDelay (host, maxDelaySamples);
+    maxDelaySamples = std::floor (longestDelaySeconds * sampleRate);
+    line.delay = maxDelaySamples;
 
     initialiseFilters (antiAliasFilter, reconstructionFilter1, reconstructionFilter2, compressorEnvelope,
                        expanderEnvelope);
@@ -125,7 +123,10 @@ void StereoBBDelay::initialise()
 void StereoBBDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    maxDelaySamples = std::floor (static_cast<double> (maxDelaySeconds) * sampleRate);
+    maxDelaySamples = std::floor (longestDelaySeconds * sampleRate);
+    // The first prepare reads the placeholder (the longest delay) at this rate.
+    if (line.samples.empty())
+        line.delay = maxDelaySamples;
     line.setMaximumDelay (host, static_cast<std::size_t> (maxDelaySamples) + 1);
 
     lfo.setRate (lfoFrequency * SineWave::tableSize / host.getSampleRate());
@@ -161,8 +162,8 @@ void StereoBBDelay::clear() noexcept
 
 std::size_t StereoBBDelay::readReach() const noexcept
 {
-    const auto limited = [] (double seconds)
-    { return juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), seconds); };
+    const auto limited = [this] (double seconds)
+    { return juce::jlimit (static_cast<double> (minDelaySeconds), longestDelaySeconds, seconds); };
     const double seconds = juce::jmax (limited (delayTime), limited (delayTimeSmoother.getCurrentValue()),
                                        limited (delayGlide.getState()));
     const double swing = 1.0 + static_cast<double> (delayModulationScale) *
@@ -200,13 +201,16 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
     // requested on the audio thread before a block, so it is looked for once per block.
     if (snapRequested.load (std::memory_order_relaxed) && snapRequested.exchange (false, std::memory_order_acquire))
     {
-        const double snapped =
-            juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), delayTime);
+        const double snapped = juce::jlimit (static_cast<double> (minDelaySeconds), longestDelaySeconds, delayTime);
         delayTimeSmoother.setCurrentValue (delayTime);
         delayGlide.setState (snapped);
         feedbackSmoother.setCurrentValue (feedback);
         saturationMixSmoother.setCurrentValue (saturationMix);
     }
+
+    // Never prepared, there is no line yet: the block is left as it is.
+    if (line.samples.empty())
+        return;
 
     // After a clear, the stretch of old line this block can reach is silenced first.
     if (line.cleanLength < line.samples.size())
@@ -214,7 +218,7 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
 
     // Settings and the states carried from sample to sample, in locals for the block.
     const double time = delayTime, saturationTarget = saturationMix, depthTarget = depth, feedbackTarget = feedback;
-    const double rate = sampleRate, longest = maxDelaySamples, wet = mix;
+    const double rate = sampleRate, longest = maxDelaySamples, wet = mix, longestSeconds = longestDelaySeconds;
     const auto c = static_cast<double> (dcCoefficient);
     lanes::Double2 comp = compressed, loop = feedbackSignal, dc = dcState;
     double seconds = currentDelaySeconds;
@@ -226,13 +230,13 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        seconds = juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds),
+        seconds = juce::jlimit (static_cast<double> (minDelaySeconds), longestSeconds,
                                 nextSmoothedValue (delayTimeSmoother, time));
         const double modulation = lfo.tick();
         const double glided = delayGlide.tick (seconds);
         const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationTarget));
-        const auto delaySamples = static_cast<float> (
-            juce::jlimit (static_cast<double> (minDelaySeconds), static_cast<double> (maxDelaySeconds), glided) * rate);
+        const auto delaySamples =
+            static_cast<float> (juce::jlimit (static_cast<double> (minDelaySeconds), longestSeconds, glided) * rate);
         const double modDepth = nextSmoothedValue (depthSmoother, depthTarget);
         const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
                                                             static_cast<double> (delayModulationScale) +

@@ -3,6 +3,7 @@
 #include "dsp/Lanes.h"
 #include "dsp/MSmoother.h"
 #include "dsp/OnePoleFilters.h"
+#include "dsp/stk/BBDelayDesign.h"
 #include "dsp/stk/FixedIir.h"
 #include "dsp/stk/SineWave.h"
 
@@ -22,12 +23,15 @@ namespace stk
 class StereoBBDelay
 {
 public:
-    explicit StereoBBDelay (DSPHost& host);
+    // longestDelay (seconds, at most BBDelay's 18) bounds the delay time and sizes the
+    // line: an owner whose delay stays short need not hold 18 s of line per channel.
+    explicit StereoBBDelay (DSPHost& host, double longestDelay = bbdelaydesign::maxDelaySeconds);
 
     StereoBBDelay (const StereoBBDelay&) = delete;
     StereoBBDelay& operator= (const StereoBBDelay&) = delete;
 
-    // Grows the delay line for the rate (allocates): call while processing is stopped.
+    // Sizes the delay line for the rate (allocates; the first prepare allocates it):
+    // call while processing is stopped.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // One sample of each channel: lane 0 left, lane 1 right.
@@ -92,6 +96,7 @@ private:
     void initialise();
 
     DSPHost& host;
+    double longestDelaySeconds;
     double sampleRate = 44100.0;
     double delayTime = 0.0;
     double mix = 0.5;

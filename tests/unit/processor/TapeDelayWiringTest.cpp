@@ -36,6 +36,21 @@ TEST (TapeDelayWiring, SecondDelayPassesTheSignalAfterItsFirst60Milliseconds)
     }
 }
 
+// The second delay reads at its longest delay while its blend fades out after a start,
+// which the line must outlast; the first delay keeps the whole 18 s the DLY time can ask.
+TEST (TapeDelayWiring, OnlyTheFirstDelayHoldsAnEighteenSecondLine)
+{
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        PluginProcessor p;
+        prepareLikeHost (p, rate, 512);
+        EXPECT_EQ (p.getTapeDelay1().getBBDelay().getMaxDelaySamples(), std::floor (18.0 * rate));
+        const double second = p.getTapeDelay2().getBBDelay().getMaxDelaySamples();
+        EXPECT_LT (second, 1.0 * rate);
+        EXPECT_GT (second, 0.06 * rate * 4.0); // well beyond the fade-out
+    }
+}
+
 TEST (TapeDelayWiring, PreparationConfiguresBothDelays)
 {
     PluginProcessor p;

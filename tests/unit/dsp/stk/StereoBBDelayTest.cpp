@@ -149,3 +149,42 @@ TEST (StereoBBDelay, EachLaneIsExactlyAOneChannelDelayWithTheSameSettings)
         }
     }
 }
+
+TEST (StereoBBDelay, AShorterLongestDelaySizesTheLineAndBoundsTheTimeAndChangesNothingBelowIt)
+{
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+    {
+        stk::DSPHost host;
+        host.setSampleRate (rate);
+        stk::StereoBBDelay full { host }, shortLine { host, 0.5 };
+        for (auto* d : { &full, &shortLine })
+        {
+            d->prepare ({ rate, 512, 2 });
+            d->setDelayTime (0.2);
+            d->setFeedback (0.6);
+            d->setMix (1.0);
+            d->snapToTargets();
+        }
+        EXPECT_EQ (shortLine.getMaxDelaySamples(), std::floor (0.5 * rate)) << rate;
+        EXPECT_EQ (full.getMaxDelaySamples(), std::floor (18.0 * rate)) << rate;
+
+        // Within the shorter bound both give the same echoes, bit for bit.
+        juce::Random random (5);
+        const int n = static_cast<int> (rate * 0.7);
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = i < 2000 ? random.nextDouble() - 0.5 : 0.0;
+            const auto a = full.tick ({ x, -x });
+            const auto b = shortLine.tick ({ x, -x });
+            ASSERT_TRUE (sameBits (a[0], b[0]) && sameBits (a[1], b[1])) << rate << " sample " << i;
+        }
+
+        // A longer time stops at the bound.
+        shortLine.setDelayTime (3.0);
+        shortLine.snapToTargets();
+        for (int i = 0; i < 64; ++i)
+            shortLine.tick ({ 0.0, 0.0 });
+        EXPECT_NEAR (shortLine.getCurrentDelaySeconds(), 0.5, 1.0e-9) << rate;
+        EXPECT_LE (shortLine.getLineDelay(), shortLine.getMaxDelaySamples()) << rate;
+    }
+}
