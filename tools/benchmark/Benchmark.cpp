@@ -4,6 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tools/benchmark/ArtworkBenchmark.h"
+#include "tools/benchmark/EditorBenchmark.h"
 #include "tools/benchmark/EffectsPageBenchmark.h"
 #include "tools/benchmark/PresetStartupBenchmark.h"
 
@@ -29,6 +30,9 @@ void printHelp()
                  "       r573_benchmark --presets [COUNT ...]         preset-folder start-up instead\n"
                  "       r573_benchmark --artwork [--threads N]       decoding the editor's images instead\n"
                  "       r573_benchmark --effects-page [--seconds S]  the effects page's CPU instead\n"
+                 "       r573_benchmark --editor [--seconds S] [--opens N]\n"
+                 "                      the whole editor in a window instead: open time, image memory\n"
+                 "                      and CPU (needs a display, e.g. xvfb-run -s \"-screen 0 3840x2160x24\")\n"
                  "\n"
                  "  --seconds S    seconds of audio timed per case after the first second (default 10)\n"
                  "  --quick        the same as --seconds 1\n"
@@ -247,15 +251,17 @@ int main (int argc, char** argv)
         return juce::String (argv[1]) == "--presets" ? runPresetStartupBenchmark (rest) : runArtworkBenchmark (rest);
     }
 
-    // The effects page's CPU takes its own arguments too, and the documents folder below.
+    // The effects page's and the editor's benchmarks take their own arguments too, and
+    // the documents folder below.
     const bool effectsPage = argc > 1 && juce::String (argv[1]) == "--effects-page";
-    const juce::StringArray effectsPageArgs =
-        effectsPage ? juce::StringArray (argv + 2, argc - 2) : juce::StringArray();
+    const bool editor = argc > 1 && juce::String (argv[1]) == "--editor";
+    const juce::StringArray ownArgs =
+        (effectsPage || editor) ? juce::StringArray (argv + 2, argc - 2) : juce::StringArray();
 
     bool quick = false, memory = true;
     double seconds = 10.0;
     juce::String filter;
-    for (int i = 1; i < argc && !effectsPage; ++i)
+    for (int i = 1; i < argc && !effectsPage && !editor; ++i)
     {
         const juce::String arg (argv[i]);
         if (arg == "--help" || arg == "-h")
@@ -288,9 +294,15 @@ int main (int argc, char** argv)
     tempRoot.createDirectory();
     setenv ("R573_DOCUMENTS_DIR", tempRoot.getFullPathName().toRawUTF8(), 1);
 
+    if (editor)
+    {
+        const int status = runEditorBenchmark (ownArgs);
+        tempRoot.deleteRecursively();
+        return status;
+    }
     if (effectsPage)
     {
-        const int status = runEffectsPageBenchmark (effectsPageArgs);
+        const int status = runEffectsPageBenchmark (ownArgs);
         tempRoot.deleteRecursively();
         return status;
     }
