@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/OpeningArtwork.h"
 #include "editor/PluginGUI.h"
 #include "editor/PresetManagerGui.h"
 #include "editor/WindowSizeLimits.h"
@@ -140,6 +141,8 @@ private:
     };
 
     PluginProcessor& processorRef;
+    // Before every look and page, which take their pictures as they are built.
+    OpeningArtwork openingArtwork { processorRef };
     HiddenCornerLook hiddenCornerLook;
 
     LAFs::ButtonLAF settingsLAF { 21, false, true };

@@ -22,10 +22,6 @@ TapeFXAnimation::TapeFXAnimation (PluginProcessor& p)
     headBlock = ScaledFrames (resources::image (ImageId::headBlock));
     emptyDeck = ScaledFrames (resources::image (ImageId::deckEmpty));
     capstan = framesOf (ImageId::capstan);
-    leftSet1 = framesOf (ImageId::reelLeftCopper);
-    leftSet0 = framesOf (ImageId::reelLeftBlue);
-    rightSet1 = framesOf (ImageId::reelRightSlotted);
-    rightSet0 = framesOf (ImageId::reelRightSpoked);
 
     startTimer (transportTimer, transportIntervalMs);
     startTimer (fadeTimer, fadeIntervalMs);
@@ -36,6 +32,38 @@ TapeFXAnimation::TapeFXAnimation (PluginProcessor& p)
     emptyDeckOpacity = slots.get (SettingSlots::tapeSwitchSlot) == 1.0f ? fullOpacity : 0.0f;
     set0Opacity = slots.get (SettingSlots::formulaSwitchSlot) == 0.0f ? fullOpacity : 0.0f;
     set1Opacity = slots.get (SettingSlots::formulaSwitchSlot) == 1.0f ? fullOpacity : 0.0f;
+
+    // Only the set that shows is needed now; the other one's strips are the largest
+    // pictures of the editor, decoded on threads of their own until a formula change asks
+    // for them.
+    for (int set : { 0, 1 })
+        if (setShowsAtOpening (processor, set))
+            loadReelSet (set);
+    for (int set : { 0, 1 })
+        if (!setShowsAtOpening (processor, set))
+            resources::decodeImagesInBackground (reelImages (set));
+}
+
+std::vector<resources::ImageId> TapeFXAnimation::reelImages (int set)
+{
+    if (set == 0)
+        return { ImageId::reelLeftBlue, ImageId::reelRightSpoked };
+    return { ImageId::reelLeftCopper, ImageId::reelRightSlotted };
+}
+
+bool TapeFXAnimation::setShowsAtOpening (PluginProcessor& processor, int set)
+{
+    return processor.getSettingValues().get (SettingSlots::formulaSwitchSlot) == static_cast<float> (set);
+}
+
+void TapeFXAnimation::loadReelSet (int set) const
+{
+    auto& left = set == 0 ? leftSet0 : leftSet1;
+    auto& right = set == 0 ? rightSet0 : rightSet1;
+    if (left.size() == 0)
+        left = framesOf (set == 0 ? ImageId::reelLeftBlue : ImageId::reelLeftCopper);
+    if (right.size() == 0)
+        right = framesOf (set == 0 ? ImageId::reelRightSpoked : ImageId::reelRightSlotted);
 }
 
 TapeFXAnimation::~TapeFXAnimation() = default;
@@ -219,10 +247,14 @@ void TapeFXAnimation::fade()
     }
 
     // The new set rises under the old one first (hidden by it), then the old one fades out.
-    auto crossFade = [this] (float& incoming, float& outgoing, ScaledFrames& outgoingLeft, ScaledFrames& outgoingRight)
+    auto crossFade = [this] (int incomingSet, float& incoming, float& outgoing, ScaledFrames& outgoingLeft,
+                             ScaledFrames& outgoingRight)
     {
         if (incoming < fullOpacity)
+        {
+            loadReelSet (incomingSet);
             incoming = stepUp (incoming);
+        }
         else if (outgoing > 0.0f)
         {
             outgoing = stepDown (outgoing);
@@ -237,9 +269,9 @@ void TapeFXAnimation::fade()
     };
     const float formula = slots.get (SettingSlots::formulaSwitchSlot);
     if (formula == 0.0f)
-        crossFade (set0Opacity, set1Opacity, leftSet1, rightSet1);
+        crossFade (0, set0Opacity, set1Opacity, leftSet1, rightSet1);
     else if (formula == 1.0f)
-        crossFade (set1Opacity, set0Opacity, leftSet0, rightSet0);
+        crossFade (1, set1Opacity, set0Opacity, leftSet0, rightSet0);
 }
 
 //==============================================================================
@@ -278,7 +310,8 @@ void TapeFXAnimation::paint (juce::Graphics& g)
 size_t TapeFXAnimation::scaledCopyBytes() const noexcept
 {
     size_t bytes = 0;
-    for (const auto* frames : { &leftSet0, &leftSet1, &rightSet0, &rightSet1, &capstan, &headBlock, &emptyDeck })
+    for (const ScaledFrames* frames : std::initializer_list<const ScaledFrames*> {
+             &leftSet0, &leftSet1, &rightSet0, &rightSet1, &capstan, &headBlock, &emptyDeck })
         bytes += frames->copiedBytes();
     return bytes;
 }

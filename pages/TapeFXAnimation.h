@@ -2,8 +2,11 @@
 
 #include "pages/PageGrid.h"
 #include "pages/ScaledFrames.h"
+#include "resources/ArtworkCatalogue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 class PluginProcessor;
 
@@ -17,7 +20,8 @@ class PluginProcessor;
 // given on the page's 2x grid of 1568 x 660 units and scaled by the component's width over
 // 784 and height over 330. Only what moves is repainted: the left reel at 40 Hz, the right
 // reel and the capstan at about 59 Hz while the reels turn; the whole component only during
-// a fade. Every frame is cut from its filmstrip once, at construction.
+// a fade. Every frame is cut from its filmstrip once: the reel set that shows at
+// construction, the other one when a formula change first brings it in.
 //
 // Message thread only: it reads the processor's setting slots and its host-playing flag
 // from its timers.
@@ -90,14 +94,22 @@ public:
     float getReelSetOpacity (int set) const noexcept { return set == 0 ? set0Opacity : set1Opacity; }
 
     // The frame lists: left and right reels of set 0 ("456") and set 1 ("900"), and the capstan.
-    const juce::Array<juce::Image>& leftReelFrames (int set) const noexcept
+    // A set that has not shown yet is cut from its strips here (waiting for its decoding).
+    const juce::Array<juce::Image>& leftReelFrames (int set) const
     {
+        loadReelSet (set);
         return (set == 0 ? leftSet0 : leftSet1).getFrames();
     }
-    const juce::Array<juce::Image>& rightReelFrames (int set) const noexcept
+    const juce::Array<juce::Image>& rightReelFrames (int set) const
     {
+        loadReelSet (set);
         return (set == 0 ? rightSet0 : rightSet1).getFrames();
     }
+
+    // The strips of reel set 0 or 1, and whether a set shows as the page opens (the one the
+    // tape formula names).
+    static std::vector<resources::ImageId> reelImages (int set);
+    static bool setShowsAtOpening (PluginProcessor& processor, int set);
     const juce::Array<juce::Image>& capstanFrames() const noexcept { return capstan.getFrames(); }
 
     // The pixel memory of the frames scaled for the present size so far.
@@ -107,6 +119,8 @@ private:
     static int frameIndex (float position, int count) noexcept;
     static float advance (float position, float step, int count) noexcept;
 
+    // Cuts a reel set's frames from its strips unless it has them.
+    void loadReelSet (int set) const;
     void followTransport();
     void fade();
     void drawReelPair (juce::Graphics& g, ScaledFrames& set0, ScaledFrames& set1, int frame,
@@ -117,7 +131,9 @@ private:
     PluginProcessor& processor;
     const PageGrid grid;
 
-    ScaledFrames leftSet0, leftSet1, rightSet0, rightSet1, capstan;
+    // The reel sets are cut when first needed (mutable: a const look at a set cuts it).
+    mutable ScaledFrames leftSet0, leftSet1, rightSet0, rightSet1;
+    ScaledFrames capstan;
     ScaledFrames headBlock, emptyDeck;
 
     float leftPosition = 0.0f;

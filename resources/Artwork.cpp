@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,29 +59,37 @@ class DecodedImages : private juce::DeletedAtShutdown
 {
 public:
     DecodedImages() = default;
-    ~DecodedImages() override { clearSingletonInstance(); }
+    ~DecodedImages() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock (backgroundLock);
+            for (auto& b : background)
+                b.thread.join();
+            background.clear();
+        }
+        clearSingletonInstance();
+    }
 
     juce::Image get (ImageId id)
     {
         auto& slot = slots[static_cast<size_t> (id)];
         const std::lock_guard<std::mutex> lock (slot.lock);
-        if (!slot.decoded)
+        if (!slot.decoded.load())
         {
             const auto& r = imageResource (id);
             slot.image = juce::ImageCache::getFromMemory (r.data, r.dataSize);
-            slot.decoded = true;
+            slot.decoded.store (true);
         }
         return slot.image;
     }
 
-    void decodeAll (int threads)
+    // Decodes the images not yet decoded on up to `threads` threads and returns when all
+    // are done.
+    void decode (std::vector<ImageId> order, int threads)
     {
         // Largest first, so the threads finish together. Workers decode into their slots;
         // the image cache is told about each picture here, on the calling thread, because
         // its housekeeping timer is not meant to be started from several threads at once.
-        std::vector<ImageId> order;
-        for (const auto& r : allImages())
-            order.push_back (r.id);
         std::stable_sort (order.begin(), order.end(),
                           [] (ImageId a, ImageId b)
                           {
@@ -95,19 +104,10 @@ public:
         auto worker = [&]
         {
             for (size_t i = next++; i < order.size(); i = next++)
-            {
-                auto& slot = slots[static_cast<size_t> (order[i])];
-                const std::lock_guard<std::mutex> lock (slot.lock);
-                if (slot.decoded)
-                    continue;
-                const auto& r = imageResource (order[i]);
-                slot.image = juce::ImageFileFormat::loadFrom (r.data, static_cast<size_t> (r.dataSize));
-                slot.decoded = true;
-                fresh[i] = 1;
-            }
+                fresh[i] = decodeSlot (order[i]) ? 1 : 0;
         };
         std::vector<std::thread> pool;
-        for (int t = 1; t < juce::jmax (1, threads); ++t)
+        for (int t = 1; t < juce::jmin (juce::jmax (1, threads), static_cast<int> (order.size())); ++t)
             pool.emplace_back (worker);
         worker();
         for (auto& t : pool)
@@ -122,6 +122,32 @@ public:
                     slot.image, static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (r.data)));
             }
     }
+
+    // Starts one thread per image not yet decoded and returns at once. get() of such an
+    // image waits only for the rest of its decoding. The threads are joined before the
+    // store goes, and finished ones at the next call.
+    void decodeInBackground (const std::vector<ImageId>& ids)
+    {
+        const std::lock_guard<std::mutex> lock (backgroundLock);
+        joinFinished();
+        for (auto id : ids)
+        {
+            auto& slot = slots[static_cast<size_t> (id)];
+            bool expected = false;
+            if (slot.decoded.load() || !slot.queued.compare_exchange_strong (expected, true))
+                continue;
+            auto finished = std::make_shared<std::atomic<bool>> (false);
+            background.push_back ({ std::thread (
+                                        [this, id, finished]
+                                        {
+                                            decodeSlot (id);
+                                            finished->store (true);
+                                        }),
+                                    finished });
+        }
+    }
+
+    bool isDecoded (ImageId id) const noexcept { return slots[static_cast<size_t> (id)].decoded.load(); }
 
     int count()
     {
@@ -156,9 +182,44 @@ private:
     {
         std::mutex lock;
         juce::Image image;
-        bool decoded = false;
+        std::atomic<bool> decoded { false };
+        std::atomic<bool> queued { false }; // a background thread has it
     };
+
+    // Decodes one image unless it is decoded already; true when this call decoded it.
+    bool decodeSlot (ImageId id)
+    {
+        auto& slot = slots[static_cast<size_t> (id)];
+        const std::lock_guard<std::mutex> lock (slot.lock);
+        if (slot.decoded.load())
+            return false;
+        const auto& r = imageResource (id);
+        slot.image = juce::ImageFileFormat::loadFrom (r.data, static_cast<size_t> (r.dataSize));
+        slot.decoded.store (true);
+        return true;
+    }
+
+    void joinFinished()
+    {
+        for (auto it = background.begin(); it != background.end();)
+            if (it->finished->load())
+            {
+                it->thread.join();
+                it = background.erase (it);
+            }
+            else
+                ++it;
+    }
+
+    struct BackgroundDecode
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
     std::array<Slot, imageCount> slots;
+    std::mutex backgroundLock;
+    std::vector<BackgroundDecode> background;
 };
 
 JUCE_IMPLEMENT_SINGLETON (DecodedImages)
@@ -173,7 +234,22 @@ juce::Image image (ImageId id)
 
 void decodeAllImages (int threads)
 {
-    DecodedImages::getInstance()->decodeAll (threads);
+    std::vector<ImageId> all;
+    for (const auto& r : allImages())
+        all.push_back (r.id);
+    DecodedImages::getInstance()->decode (std::move (all), threads);
+}
+
+void decodeImagesInBackground (const std::vector<ImageId>& ids)
+{
+    DecodedImages::getInstance()->decodeInBackground (ids);
+}
+
+bool isDecoded (ImageId id)
+{
+    if (id == ImageId::none || id == ImageId::count)
+        return false;
+    return DecodedImages::getInstance()->isDecoded (id);
 }
 
 int decodedImageCount()

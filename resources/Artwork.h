@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 // The editor's images: every look-and-feel and page takes its pictures from here, by
 // the embedded data and its size, never by a name looked up at run time.
@@ -81,6 +82,12 @@ const SliderStyleArtwork* sliderStyle (int style);
 // Decoding the whole set (for a page about to open, and for the benchmark): decodes every
 // image not yet decoded on up to `threads` threads; each image is still decoded once.
 void decodeAllImages (int threads);
+// Starts decoding these images on threads of their own and returns at once: for pictures
+// that are not shown yet but may be soon. image() of one waits only for the rest of its
+// decoding.
+void decodeImagesInBackground (const std::vector<ImageId>& ids);
+// True once the image is decoded; never waits.
+bool isDecoded (ImageId id);
 
 // What is decoded so far: the number of images and their pixel memory in bytes.
 int decodedImageCount();
