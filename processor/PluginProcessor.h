@@ -19,6 +19,7 @@
 #include "dsp/ToneBlock.h"
 #include "dsp/stk/DSPHost.h"
 #include "processor/ChainProbe.h"
+#include "processor/GlobalOptionQueue.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PeakMeter.h"
@@ -528,6 +529,9 @@ private:
     // Double copy of float host blocks, sized in prepareToPlay so the float path
     // never allocates on the audio thread.
     juce::AudioBuffer<double> floatPathBuffer;
+
+    // The option writes queueGlobalOptionJob asks for, done in order by the pool's jobs.
+    GlobalOptionQueue globalOptionWrites;
 
     // Declared last so it is destroyed first: its jobs use the members above.
     juce::ThreadPool pool { 3 };

@@ -143,7 +143,9 @@ void PluginProcessor::writeGlobalOptionToPresets (juce::var newValue, juce::Stri
 
 void PluginProcessor::queueGlobalOptionJob (juce::var newValue, const juce::String& id)
 {
-    pool.addJob (new SetGlobalOptionJob (this, std::move (newValue), id, ids::extraSection, 0), true);
+    // In the order asked for: the pool's threads would otherwise race to the files.
+    globalOptionWrites.push ({ std::move (newValue), id, ids::extraSection, 0 });
+    pool.addJob (new SetGlobalOptionJob (this, globalOptionWrites), true);
 }
 
 void PluginProcessor::readDefaultPresetOptions()

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+class GlobalOptionQueue;
 class PluginProcessor;
 
 // Writes one instance-independent option into every preset file, off the
@@ -11,6 +12,9 @@ class SetGlobalOptionJob : public juce::ThreadPoolJob
 public:
     SetGlobalOptionJob (PluginProcessor* processor, juce::var newValue, juce::String id, juce::String section,
                         juce::var initialValue);
+    // Does the queue's writes in order, unless another job already does them (see
+    // GlobalOptionQueue); the processor queues one such job per write.
+    SetGlobalOptionJob (PluginProcessor* processor, GlobalOptionQueue& queue);
     ~SetGlobalOptionJob() override;
 
     JobStatus runJob() override;
@@ -21,6 +25,7 @@ private:
     juce::var initialValue;
     juce::String id;
     juce::String section;
+    GlobalOptionQueue* queue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SetGlobalOptionJob)
 };

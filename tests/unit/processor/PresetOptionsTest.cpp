@@ -442,3 +442,32 @@ TEST (GlobalOption, PreparingRenderingAndNewInstancesWriteNothing)
     touched.sort (false);
     EXPECT_EQ (touched.joinIntoString (", "), "Default.R573Preset, Lead.R573Preset, Pad.R573Preset");
 }
+
+TEST (GlobalOption, QuickSuccessiveChangesLeaveTheNewestValueInEveryPreset)
+{
+    // A user turning the screw with the mouse wheel queues a job per notch; the pool runs
+    // them on several threads, and the files must end up with the last value, not
+    // whichever job took the preset files last.
+    ScopedDocumentsFolder docs;
+    PluginProcessor p;
+    const auto dir = docs.presets();
+    for (int i = 0; i < 6; ++i)
+        writePreset (dir.getChildFile ("p" + juce::String (i) + ".R573Preset"),
+                     "<R573>" + extra ("a", "1") + "</R573>");
+    waitForJobs (p.getPool());
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const int last = 30 + round;
+        for (int value = 0; value <= last; ++value)
+            p.queueGlobalOptionJob (value, ids::vuScrew);
+        waitForJobs (p.getPool());
+        EXPECT_EQ (static_cast<int> (p.getDefaultPresetOption (ids::vuScrew, ids::extraSection)), last) << round;
+        for (int i = 0; i < 6; ++i)
+        {
+            auto doc = readPreset (dir.getChildFile ("p" + juce::String (i) + ".R573Preset"));
+            ASSERT_NE (doc, nullptr);
+            EXPECT_EQ (entryValue (*doc, ids::vuScrew), juce::String (last)) << round << " file " << i;
+        }
+    }
+}
