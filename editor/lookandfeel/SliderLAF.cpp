@@ -391,6 +391,14 @@ void SliderLAF::timerCallback (int timerID)
 }
 
 //==============================================================================
+void SliderLAF::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    auto* slider = attachedSlider.getComponent();
+    auto* label = valueLabel.getComponent();
+    if (slider != nullptr && label != nullptr && event.eventComponent == label)
+        slider->mouseWheelMove (event.getEventRelativeTo (slider), wheel);
+}
+
 void SliderLAF::mouseDown (const juce::MouseEvent& event)
 {
     auto* slider = attachedSlider.getComponent();

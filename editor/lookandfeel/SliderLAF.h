@@ -104,6 +104,9 @@ public:
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
+    // JUCE's value label swallows the mouse wheel: a wheel over the label (the lower part of
+    // a knob) turns the knob as it does anywhere else on it.
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
     void timerCallback (int timerID) override;
 
