@@ -242,6 +242,14 @@ void PluginEditor::restoreSettings()
     const int link = entryAsInt (processorRef.getStateTreeValue (ids::ioLink, ids::extraSection)) - 1;
     if (auto* linkSwitch = dynamic_cast<juce::Button*> (findControl (content, ids::ioLink)))
         linkSwitch->setToggleState (link != 0, juce::sendNotification);
+
+    // The meter theme of the loaded state; absent means "Modern". The faces drawn follow
+    // the switch, whatever number the entry holds.
+    auto& mainPage = content.getMainPage();
+    const int theme =
+        juce::jmax (entryAsInt (processorRef.getStateTreeValue (ids::meterTheme, ids::extraSection)) - 1, 0);
+    mainPage.getMeterThemeSwitch().setToggleState (theme != 0, juce::sendNotification);
+    mainPage.showMeterTheme (theme != 0 ? IOMeter::classicTheme : IOMeter::modernTheme);
 }
 
 void PluginEditor::setControlsVisible (bool visible)

@@ -15,6 +15,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
       effectsPage (p),
+      mainPage (p),
       tapeBar (p),
       ledImage (resources::image (resources::ImageId::hissLed)),
       hissKnob (ids::hiss),
@@ -27,11 +28,21 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
     // The pages, top to bottom; the toggles and the Hiss knob lie over them.
     addAndMakeVisible (effectsPage);
+    addAndMakeVisible (mainPage);
     addAndMakeVisible (tapeBar);
 
     attachButton (effectsPageToggle, effectsPageToggleLAF);
     attachButton (tapeBarToggle, tapeBarToggleLAF);
     attachSlider (hissKnob, hissLAF);
+
+    // The effects page's 30 IPS and SYNC/PRE keys work the main page's tape switches; its
+    // 30 IPS key stays lit while IPS SW is 0, whoever changes it.
+    auto& ipsSwitch = mainPage.getTapeSpeedSlider();
+    effectsPage.setTapeSpeedSlider (&ipsSwitch);
+    ipsSwitch.addListener (this);
+    effectsPage.getThirtyIpsArea().setToggleState (ipsSwitch.getValue() == 0.0, juce::sendNotification);
+    repaint();
+    effectsPage.setTapeModeSlider (&mainPage.getTapeModeSlider());
 
     findSuspendableControls();
     startTimer (suspensionTimer, suspensionIntervalMs);
@@ -41,6 +52,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 PluginGUI::~PluginGUI()
 {
     stopTimer (suspensionTimer);
+    mainPage.getTapeSpeedSlider().removeListener (this);
 }
 
 //==============================================================================
@@ -105,6 +117,7 @@ void PluginGUI::resized()
 
     effectsPage.setVisible (effectsShown);
     effectsPage.setBounds (layout.effectsPage);
+    mainPage.setBounds (layout.mainPage);
     tapeBar.setVisible (barShown);
     tapeBar.setBounds (layout.tapeBar);
 
@@ -142,7 +155,14 @@ void PluginGUI::paintOverChildren (juce::Graphics& g)
 void PluginGUI::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &hissKnob)
+    {
         repaint (hissLedArea.getSmallestIntegerContainer());
+    }
+    else if (slider == &mainPage.getTapeSpeedSlider())
+    {
+        effectsPage.getThirtyIpsArea().setToggleState (slider->getValue() == 0.0, juce::sendNotification);
+        repaint();
+    }
 }
 
 //==============================================================================

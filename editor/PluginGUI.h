@@ -7,6 +7,7 @@
 #include "editor/lookandfeel/SliderLAF.h"
 #include "pages/BarGUI.h"
 #include "pages/FXGUI.h"
+#include "pages/MainGUI.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -106,6 +107,7 @@ public:
     LAFs::ButtonLAF& getTapeBarToggleLAF() noexcept { return tapeBarToggleLAF; }
     TransitionComponent& getTransition() noexcept { return transition; }
     FXGUI& getEffectsPage() noexcept { return effectsPage; }
+    MainGUI& getMainPage() noexcept { return mainPage; }
     BarGUI& getTapeBar() noexcept { return tapeBar; }
     MSlider& getHissKnob() noexcept { return hissKnob; }
     LAFs::SliderLAF& getHissLAF() noexcept { return hissLAF; }
@@ -131,6 +133,7 @@ private:
     TransitionComponent transition;
 
     FXGUI effectsPage;
+    MainGUI mainPage;
     BarGUI tapeBar;
 
     juce::Image ledImage;

@@ -526,3 +526,37 @@ TEST (PluginEditor, SwitchesShownDimmedStayDimmedInTheirColourBlindArtwork)
     }
     globalColorblindMode.store (before);
 }
+
+TEST (PluginEditor, ALoadedStateBringsItsLinkAndMeterThemeToTheMainPage)
+{
+    testsupport::EditorRig rig;
+    auto& editor = rig.open();
+    auto& page = editor.getContent().getMainPage();
+    ASSERT_FALSE (page.getMeterThemeSwitch().getToggleState());
+    ASSERT_TRUE (page.getLinkSwitch().getToggleState());
+
+    struct Case
+    {
+        juce::var theme, link;
+        bool classic, linked;
+    };
+    const Case cases[] = {
+        { 2, 1, true, false }, { 1, 2, false, true }, { 9, "abc", true, true }, { juce::var(), 1, false, false }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.theme.toString() + " / " + c.link.toString());
+        // A preset load replaces the state; the editor's timer then re-applies it.
+        rig.setExtra (ids::meterTheme, c.theme.isVoid() ? juce::var ("") : c.theme);
+        rig.setExtra (ids::ioLink, c.link);
+        rig.processor->setPresetLoadPending (true);
+        editor.getPresetBar().presetLoaded = 1;
+        testsupport::fireTimer (editor, PluginEditor::followTimer);
+
+        EXPECT_EQ (page.getMeterThemeSwitch().getToggleState(), c.classic);
+        EXPECT_EQ (page.getLeftMeter().theme, c.classic ? IOMeter::classicTheme : IOMeter::modernTheme);
+        EXPECT_EQ (page.getLitOverlay().isValid(), c.classic);
+        EXPECT_EQ (page.getLinkSwitch().getToggleState(), c.linked);
+        EXPECT_EQ (page.getLinker().isLinked(), c.linked);
+    }
+}

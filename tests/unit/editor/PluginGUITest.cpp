@@ -179,8 +179,10 @@ TEST (PluginGUI, TheHissLedShowsOnlyWhileHissIsAboveZero)
     const auto led = gui.getHissLedArea().getSmallestIntegerContainer();
     ASSERT_FALSE (led.isEmpty());
 
+    // Dark, the LED shows only the main page's panel under it.
     const auto dark = testsupport::paintComponent (gui);
-    EXPECT_LT (testsupport::brightness (dark, led), 0.05f);
+    const float panel = testsupport::brightness (dark, led);
+    EXPECT_LT (panel, 0.2f);
 
     // The first rise above 0 repaints the LED, though it was never drawn before.
     repaints.reset();
@@ -188,7 +190,7 @@ TEST (PluginGUI, TheHissLedShowsOnlyWhileHissIsAboveZero)
     EXPECT_GT (repaints.count, 0);
     EXPECT_TRUE (repaints.areas.containsRectangle (led)) << repaints.areas.getBounds().toString();
     const auto lit = testsupport::paintComponent (gui);
-    EXPECT_GT (testsupport::brightness (lit, led), 0.2f);
+    EXPECT_GT (testsupport::brightness (lit, led), panel + 0.15f);
 
     testsupport::setParameter (processor, ids::hiss, 0.0f);
     const auto off = testsupport::paintComponent (gui);
@@ -420,4 +422,48 @@ TEST (PluginGUI, CtrlAltPressOnDelayLowPassOpensTheDelayFully)
     EXPECT_EQ (processor.getTapeDelay1().getLowPassFrequency(), open);
     EXPECT_FLOAT_EQ (knob.getAlpha(), 1.0f);
     EXPECT_TRUE (knob.isEnabled());
+}
+
+TEST (PluginGUI, TheMainPageSitsBetweenTheEffectsPageAndTheBarAndWorksTheTapeKeys)
+{
+    Content content (true, false, 784, 630);
+    auto& gui = content.gui;
+    auto& p = *content.processor;
+    auto& page = gui.getMainPage();
+    EXPECT_EQ (page.getBounds(), R (0, 356, 784, 255));
+    EXPECT_EQ (page.getParentComponent(), &gui);
+    EXPECT_GT (gui.getIndexOfChildComponent (&page), gui.getIndexOfChildComponent (&gui.getEffectsPage()));
+    EXPECT_GT (gui.getIndexOfChildComponent (&gui.getEffectsPageToggle()), gui.getIndexOfChildComponent (&page));
+
+    // Without the effects page the main page moves up under the header.
+    gui.getEffectsPageToggle().setToggleState (false, juce::dontSendNotification);
+    p.getSettingValues().set (SettingSlots::designHeightSlot, 300.0f);
+    gui.setBounds (0, 0, 784, 300);
+    EXPECT_EQ (page.getBounds(), R (0, 26, 784, 255));
+
+    // The effects page's 30 IPS key follows IPS SW, whoever changes it, and works it.
+    auto& thirtyIps = gui.getEffectsPage().getThirtyIpsArea();
+    EXPECT_TRUE (thirtyIps.getToggleState());
+    testsupport::setParameter (p, ids::tapeSpeed, 1.0f);
+    EXPECT_FALSE (thirtyIps.getToggleState());
+    thirtyIps.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (testsupport::parameterValue (p, ids::tapeSpeed), 0.0f);
+    EXPECT_EQ (page.getTapeSpeedSlider().getValue(), 0.0);
+
+    // PRE switches the tape through and SYNC on, through the main page's Tape SW.
+    auto& pre = gui.getEffectsPage().getPreArea();
+    pre.setToggleState (!pre.getToggleState(), juce::sendNotificationSync);
+    EXPECT_EQ (testsupport::parameterValue (p, ids::tapeMode), 1.0f);
+    auto& sync = gui.getEffectsPage().getSyncArea();
+    sync.setToggleState (!sync.getToggleState(), juce::sendNotificationSync);
+    EXPECT_EQ (testsupport::parameterValue (p, ids::tapeMode), 0.0f);
+
+    // The main page's four suspendable knobs are found by their names.
+    for (int i = 8; i < 12; ++i)
+    {
+        auto* knob = gui.getSuspendableControl (i);
+        ASSERT_NE (knob, nullptr) << i;
+        EXPECT_TRUE (page.isParentOf (knob)) << i;
+        EXPECT_EQ (knob->getName(), PluginGUI::suspendableIds[static_cast<size_t> (i)]);
+    }
 }
