@@ -6,6 +6,7 @@
 #include "tools/benchmark/ArtworkBenchmark.h"
 #include "tools/benchmark/EditorBenchmark.h"
 #include "tools/benchmark/EffectsPageBenchmark.h"
+#include "tools/benchmark/MainPageBenchmark.h"
 #include "tools/benchmark/PresetStartupBenchmark.h"
 
 #include <juce_events/juce_events.h>
@@ -30,6 +31,7 @@ void printHelp()
                  "       r573_benchmark --presets [COUNT ...]         preset-folder start-up instead\n"
                  "       r573_benchmark --artwork [--threads N]       decoding the editor's images instead\n"
                  "       r573_benchmark --effects-page [--seconds S]  the effects page's CPU instead\n"
+                 "       r573_benchmark --main-page [--seconds S]     the main page's CPU with the needles moving\n"
                  "       r573_benchmark --editor [--seconds S] [--opens N]\n"
                  "                      the whole editor in a window instead: open time, image memory\n"
                  "                      and CPU (needs a display, e.g. xvfb-run -s \"-screen 0 3840x2160x24\")\n"
@@ -251,17 +253,18 @@ int main (int argc, char** argv)
         return juce::String (argv[1]) == "--presets" ? runPresetStartupBenchmark (rest) : runArtworkBenchmark (rest);
     }
 
-    // The effects page's and the editor's benchmarks take their own arguments too, and
+    // The page and editor benchmarks take their own arguments too, and
     // the documents folder below.
     const bool effectsPage = argc > 1 && juce::String (argv[1]) == "--effects-page";
     const bool editor = argc > 1 && juce::String (argv[1]) == "--editor";
-    const juce::StringArray ownArgs =
-        (effectsPage || editor) ? juce::StringArray (argv + 2, argc - 2) : juce::StringArray();
+    const bool mainPage = argc > 1 && juce::String (argv[1]) == "--main-page";
+    const bool ownArguments = effectsPage || editor || mainPage;
+    const juce::StringArray ownArgs = ownArguments ? juce::StringArray (argv + 2, argc - 2) : juce::StringArray();
 
     bool quick = false, memory = true;
     double seconds = 10.0;
     juce::String filter;
-    for (int i = 1; i < argc && !effectsPage && !editor; ++i)
+    for (int i = 1; i < argc && !ownArguments; ++i)
     {
         const juce::String arg (argv[i]);
         if (arg == "--help" || arg == "-h")
@@ -303,6 +306,12 @@ int main (int argc, char** argv)
     if (effectsPage)
     {
         const int status = runEffectsPageBenchmark (ownArgs);
+        tempRoot.deleteRecursively();
+        return status;
+    }
+    if (mainPage)
+    {
+        const int status = runMainPageBenchmark (ownArgs);
         tempRoot.deleteRecursively();
         return status;
     }
