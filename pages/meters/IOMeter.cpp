@@ -60,6 +60,8 @@ IOMeter::IOMeter (PluginProcessor& p, Source inputLevelSourceToUse, Source input
     activityOverlays = { resources::image (ImageId::vuActivityLeftGlow), resources::image (ImageId::vuActivityLeftLamp),
                          resources::image (ImageId::vuActivityRightGlow),
                          resources::image (ImageId::vuActivityRightLamp) };
+    const size_t firstGlow = mode == 0 ? 0 : 2;
+    glow = ScaledFrames (juce::Array<juce::Image> { activityOverlays[firstGlow], activityOverlays[firstGlow + 1] });
     lampImage = resources::image (ImageId::vuLamp);
     overLampImage = resources::image (ImageId::vuOverloadLamp);
 
@@ -331,10 +333,18 @@ void IOMeter::repaintWhatChanged()
         repaint();
         return;
     }
-    if (theme == modernTheme && juce::roundToInt (activityOpacity() * 255.0f) != shown.activityAlpha)
+    if (theme == modernTheme)
     {
-        repaint(); // the glow lies over the whole meter
-        return;
+        // The glow lies over the whole meter.
+        pollsSinceGlowRepaint = juce::jmin (pollsSinceGlowRepaint + 1, glowRepaintPolls);
+        const int alpha = juce::roundToInt (activityOpacity() * 255.0f);
+        if (alpha != shown.activityAlpha &&
+            (pollsSinceGlowRepaint >= glowRepaintPolls || alpha == 0 || shown.activityAlpha <= 0))
+        {
+            pollsSinceGlowRepaint = 0;
+            repaint();
+            return;
+        }
     }
 
     // Where the needles would be after this poll's detector step.
@@ -402,7 +412,14 @@ void IOMeter::paint (juce::Graphics& g)
     drawReadout (g, getInputReadoutArea(), inputHeld);
     drawReadout (g, getOutputReadoutArea(), outputHeld);
 
-    const float activity = theme == modernTheme ? activityOpacity() : 0.0f;
+    // A paint of part of the meter draws the glow as the rest of the face shows it, so no
+    // patch of another brightness appears where only the needles were redrawn.
+    const bool all = covers (getLocalBounds());
+    float activity = 0.0f;
+    if (theme == modernTheme)
+        activity = all || shown.theme != theme || shown.activityAlpha < 0
+                       ? activityOpacity()
+                       : static_cast<float> (shown.activityAlpha) / 255.0f;
     const auto lampArea =
         juce::Rectangle<float> (0.83f * static_cast<float> (getWidth()), 0.13f * h,
                                 0.1f * static_cast<float> (getWidth()), 0.1f * static_cast<float> (getWidth()));
@@ -412,11 +429,9 @@ void IOMeter::paint (juce::Graphics& g)
 
     if (theme == modernTheme && activity > 0.0f)
     {
-        g.setOpacity (activity);
         const auto area = getLocalBounds().toFloat();
-        const size_t first = mode == 0 ? 0 : 2;
-        g.drawImage (activityOverlays[first], area, juce::RectanglePlacement::stretchToFit);
-        g.drawImage (activityOverlays[first + 1], area, juce::RectanglePlacement::stretchToFit);
+        glow.draw (g, 0, area, activity);
+        glow.draw (g, 1, area, activity);
     }
 
     if (theme == classicTheme && overLamp)
@@ -427,7 +442,6 @@ void IOMeter::paint (juce::Graphics& g)
 
     // Remember what is on screen now; a part this paint did not fully cover, and whose
     // picture changed, is marked unknown so the next poll redraws it.
-    const bool all = covers (getLocalBounds());
     shown.theme = all ? theme : (theme == shown.theme ? theme : -1);
     auto note = [&covers] (auto& field, auto value, juce::Rectangle<int> area, auto unknown)
     { field = covers (area) || field == value ? value : unknown; };

@@ -3,6 +3,7 @@
 #include "dsp/LevelDetector.h"
 #include "editor/controls/MToggleButton.h"
 #include "editor/lookandfeel/ButtonLAF.h"
+#include "pages/ScaledFrames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,8 @@ class PluginProcessor;
 // needles their ballistics; the VU screw on the page scales the detector times.
 //
 // A poll repaints only the parts whose picture changes: a needle that moves to another
-// frame, a readout whose text or colour changes, the glow or the lamp. While a needle
+// frame, a readout whose text or colour changes, the glow (at most every fourth poll) or
+// the lamp. While a needle
 // settles within its frame, the poll takes the detector step itself, so the ballistics
 // run at one step per poll whether or not a paint follows.
 //
@@ -66,6 +68,11 @@ public:
     static constexpr float activityFloorDb = -55.0f;
 
     static constexpr int needleFrameCount = 140;
+
+    // The glow is ambient light over the whole face: a change of it repaints the face at
+    // most every fourth poll (about eight times a second), while the needles move at every
+    // poll. It goes out, or comes on, at once.
+    static constexpr int glowRepaintPolls = 4;
 
     // The needle scales: the dBFS face spans -60 to 0 dB; the VU face runs straight up to
     // -38 dB (-20 VU) and along a cubic from there to its end at -15 dB (+3 VU).
@@ -166,6 +173,11 @@ private:
     bool rawInputReadPending = false;
     int pendingReadClicks = 0;
     Shown shown;
+    int pollsSinceGlowRepaint = glowRepaintPolls;
+
+    // The glow overlays scaled once for the meter's size: every paint of the face draws
+    // them, so a paint blits them rather than resampling the 2x artwork.
+    ScaledFrames glow;
 
     LAFs::ButtonLAF rawInputLook { 48, false, false };
     MToggleButton rawInputToggle;

@@ -657,3 +657,50 @@ TEST (IOMeterLayout, PartsScaleWithTheMeter)
     EXPECT_FALSE (meter->isOpaque()) << "the page's overlays show through";
 }
 } // namespace
+
+TEST (IOMeterRepaint, TheGlowRepaintsTheFaceAtMostEveryFourthPollAndGoesOutAtOnce)
+{
+    testsupport::PreparedProcessor p;
+    TransportHead head;
+    p->setPlayHead (&head);
+    runOneBlock (*p);
+    InjectedSources sources;
+    sources.inputLevel = -20.0f;
+    auto meter = sources.makeMeter (*p);
+    meter->setSize (meterWidth, meterHeight);
+    meter->setVisible (true);
+    paintComponent (*meter);
+    auto& counter = testsupport::RepaintCounter::installOn (*meter);
+
+    // The bands' gains change at every poll, as they do while music plays.
+    auto setBands = [&p] (double gainDb)
+    {
+        for (int band = 0; band < 5; ++band)
+        {
+            p->getBand (band).getGainDisplay().reset();
+            p->getBand (band).getGainDisplay().update (gainDb, 1);
+        }
+    };
+    int wholeRepaints = 0;
+    for (int poll = 0; poll < 40; ++poll)
+    {
+        setBands (0.5 + 0.05 * (poll % 7));
+        counter.reset();
+        fireTimer (*meter, IOMeter::pollTimer);
+        if (counter.wholeComponent)
+        {
+            ++wholeRepaints;
+            paintComponent (*meter);
+        }
+    }
+    EXPECT_GE (wholeRepaints, 40 / IOMeter::glowRepaintPolls - 1);
+    EXPECT_LE (wholeRepaints, 40 / IOMeter::glowRepaintPolls + 1);
+
+    // The host stops: the glow goes out at the next poll, not up to four polls later.
+    head.playing = false;
+    runOneBlock (*p);
+    counter.reset();
+    fireTimer (*meter, IOMeter::pollTimer);
+    EXPECT_TRUE (counter.wholeComponent);
+    p->setPlayHead (nullptr);
+}
