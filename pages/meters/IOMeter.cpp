@@ -3,6 +3,7 @@
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetFolderLock.h"
 #include "resources/Artwork.h"
 
 #include <atomic>
@@ -94,7 +95,9 @@ bool IOMeter::tryReadRawInputOption()
 {
     juce::var stored;
     {
-        const juce::ScopedTryLock lock (presetFileLock);
+        // One try, without waiting: neither for a job of this module nor for another
+        // process's pass over the folder. The read below joins this hold.
+        const PresetFolderLock lock (processor.getPresetFolder().getFolder(), [] { return true; });
         if (!lock.isLocked())
             return false;
         stored = processor.getDefaultPresetOption (ids::rawInput, ids::extraSection);
