@@ -56,6 +56,8 @@ public:
     };
 
     static constexpr int numBanks = 4;
+    // The drive setting that the tape calibration sets for every calibrated block.
+    static constexpr int calibratedDriveSetting = 35;
     static constexpr int numOversamplingFactors = 4;
 
     // Milliseconds since an arbitrary start, wrapping at 2^32 like the system counter.

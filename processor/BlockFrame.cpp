@@ -190,12 +190,30 @@ void PluginProcessor::beginBlock (int numSamples)
     tapeDelay1->advanceBlend (numSamples);
     tapeDelay2->advanceBlend (numSamples);
 
+    if (engineDefaultsRequested.exchange (false))
+        applyEngineDefaults();
+
     // One store per block: a reader on another thread never sees a passing false.
     bool playing = false;
     if (auto* host = getPlayHead())
         if (const auto position = host->getPosition())
             playing = position->getIsPlaying();
     hostIsPlaying.store (playing, std::memory_order_relaxed);
+}
+
+void PluginProcessor::applyEngineDefaults() noexcept
+{
+    // Only settings that moved away from the table are set again: the others would derive
+    // what they already hold. The calibrated drive (setting 35) stays: its table value
+    // would change the sound until the next calibrated block sets it back.
+    for (int i = 0; i < SaturationSettings::count; ++i)
+    {
+        if (i == SaturationEngine::calibratedDriveSetting)
+            continue;
+        const float value = defaultSaturationSettings[static_cast<size_t> (i)];
+        if (!(saturationEngine.getSetting (i) == value))
+            saturationEngine.setParameter (i, value);
+    }
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)

@@ -84,6 +84,13 @@ public:
     void captureHostInfo();
     void updateLatency();
 
+    // Puts the saturation engine's settings back to its default table (the settings menu
+    // asks for it on every click). The audio thread does it at the start of its next block,
+    // so no block runs with half of them changed and nothing is sized or allocated; the
+    // drive the tape calibration sets every calibrated block keeps its value. Any thread.
+    void requestEngineDefaults() noexcept { engineDefaultsRequested.store (true); }
+    bool isEngineDefaultsRequestPending() const noexcept { return engineDefaultsRequested.load(); }
+
     // Suspends (0) or restores (1) one of the 13 suspendable parameters; the ID
     // is matched without regard to case. Message thread.
     void setParameterState (const juce::String& parameterID, int state);
@@ -341,6 +348,7 @@ private:
     }
     void processHiss (juce::AudioBuffer<double>& block) noexcept;
     void beginBlock (int numSamples);
+    void applyEngineDefaults() noexcept;
     void prepareBuffers();
     void prepareTapeDelays();
     static int levelWindowLengthFor (int maximumBlockSize, double sampleRate) noexcept;
@@ -509,6 +517,8 @@ private:
     // A tape switch changed off the message thread while dimming is on: timer 8
     // starts the transition, since starting timers takes locks.
     std::atomic<bool> dimTransitionRequested { false };
+    // Set by requestEngineDefaults, taken by the audio thread at the start of a block.
+    std::atomic<bool> engineDefaultsRequested { false };
     // Hiss Dim changed and its option job not yet queued; message thread queues it.
     std::atomic<bool> hissDimOptionPending { false };
     // Written once per block by the audio thread; the editor's meters and pages poll it.
