@@ -54,7 +54,9 @@ TEST (EngineDefaults, EveryRequestPutsTheTableBackByTheNextBlock)
         for (int i = 0; i < SaturationSettings::count; ++i)
         {
             if (SaturationSettings::hasStorage (i) && i != SaturationEngine::calibratedDriveSetting)
+            {
                 EXPECT_EQ (engine.getSetting (i), tableValue (i)) << "setting " << i << ", round " << round;
+            }
         }
     }
 }
