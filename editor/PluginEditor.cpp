@@ -1,6 +1,10 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/AbSlots.h"
+#include "editor/DesktopOpener.h"
 #include "editor/FindControl.h"
+#include "editor/SettingsMenu.h"
+#include "editor/SettingsOptions.h"
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "processor/PluginProcessor.h"
@@ -50,6 +54,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
       content (p),
+      versionWindow (p),
       bypassButton (ids::bypass),
       polarityButton (ids::polarity),
       hissDimButton (ids::hissDim),
@@ -72,12 +77,18 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     resources::installEditorTypeface (getLookAndFeel());
 
+    openDocument = [] (const juce::File& file) { return openWithDefaultApplication (file); };
+    buildUserGuidePaths();
+
     content.getEffectsPageToggle().addListener (this);
     content.getTapeBarToggle().addListener (this);
 
     applyWindowSize();
 
     attachButton (settingsButton, settingsLAF, false);
+
+    // Hidden until the first timer tick applies the request.
+    addChildComponent (versionWindow);
 
     startTimer (visibilityTimer, visibilityIntervalMs);
     startTimer (followTimer, followIntervalMs);
@@ -119,6 +130,14 @@ PluginEditor::~PluginEditor()
     content.getEffectsPageToggle().removeListener (this);
     content.getTapeBarToggle().removeListener (this);
     content.getTransition().callback = nullptr;
+
+    // The menu and the warning belong to this window: they go with it. A menu stays open
+    // after its window has gone; only one menu of the module is open at a time (a click
+    // elsewhere closes it), so the open one is this window's.
+    if (settingsMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+    if (auto* warning = missingFileWarning.getComponent())
+        delete warning;
 
     // A preset loaded in the last moments before the editor closed has not been followed by
     // timer 8 yet; without this the input/output link would stay deaf until the next load.
@@ -327,6 +346,16 @@ void PluginEditor::resized()
     presetBar.setBounds (gridX (std::trunc (designWidth - bar.width * 0.5)), gridY (8), gridX (std::trunc (bar.width)),
                          gridY (std::trunc (bar.height)));
 
+    // The about window: half the main page's width and its full height, in the middle.
+    const auto mainPage = PluginGUI::layoutFor (getWidth(), getHeight(), content.getDesignHeight(),
+                                                content.getEffectsPageToggle().getToggleState(),
+                                                content.getTapeBarToggle().getToggleState())
+                              .mainPage;
+    const int aboutWidth = static_cast<int> (mainPage.getWidth() * 0.5);
+    const int aboutHeight = mainPage.getHeight();
+    versionWindow.setBounds (static_cast<int> ((getWidth() - aboutWidth) * 0.5),
+                             static_cast<int> ((getHeight() - aboutHeight) * 0.5), aboutWidth, aboutHeight);
+
     placeButton (1100, 8, 96, 38, abSwitchButton, abSwitchLAF);
     placeButton (1200, 8, 64, 38, abCopyButton, abCopyLAF);
     placeButton (1498, std::trunc (2.0 * content.getDesignHeight() - 32), 65, 32, cornerButton, cornerLAF);
@@ -335,13 +364,21 @@ void PluginEditor::resized()
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+
+    if (versionWindow.showRequest != 0)
+    {
+        g.drawImage (aboutSnapshot, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.setColour (juce::Colour (veilColour).withAlpha (veilOpacity));
+        g.fillAll();
+    }
 }
 
-void PluginEditor::mouseDown (const juce::MouseEvent&)
+void PluginEditor::mouseDown (const juce::MouseEvent& event)
 {
-    // Any click in the window closes the about window (the next tick hides it).
-    if (aboutShowRequest != 0)
-        aboutShowRequest = 0;
+    // Any click in the window but on the about window's link closes the about window (the
+    // next tick hides it); the link opens the maker's site and leaves it.
+    if (versionWindow.showRequest != 0 && event.originalComponent != &versionWindow.getLink())
+        versionWindow.showRequest = 0;
 }
 
 void PluginEditor::mouseUp (const juce::MouseEvent& event)
@@ -376,6 +413,26 @@ void PluginEditor::buttonClicked (juce::Button* button)
     if (button == &content.getEffectsPageToggle() || button == &content.getTapeBarToggle())
     {
         startExpandTransition (*button);
+    }
+    else if (button == &settingsButton)
+    {
+        showSettingsMenu();
+    }
+    else if (button == &abSwitchButton)
+    {
+        const bool slotB = abSwitchButton.getToggleState();
+        abCopyLAF.setAlternateFrames (slotB);
+        // The editor's own settings of the loaded slot count as part of the load.
+        const bool wasPending = processorRef.isPresetLoadPending();
+        processorRef.setPresetLoadPending (true);
+        AbSlots::switchTo (processorRef, slotB);
+        abCopyButton.repaint();
+        restoreSettings();
+        processorRef.setPresetLoadPending (wasPending);
+    }
+    else if (button == &abCopyButton)
+    {
+        AbSlots::copyLiveToOther (processorRef);
     }
     else if (button == &bypassButton)
     {
@@ -449,11 +506,140 @@ void PluginEditor::followColourBlindMode()
 
 void PluginEditor::applyAboutVisibility()
 {
-    if (aboutShowRequest == aboutShownState)
+    if (versionWindow.showRequest == versionWindow.shownState)
         return;
-    setControlsVisible (aboutShowRequest == 0);
-    aboutShownState = aboutShowRequest;
+    versionWindow.setVisible (versionWindow.showRequest != 0);
+    setControlsVisible (versionWindow.showRequest == 0);
+    versionWindow.shownState = versionWindow.showRequest;
+    if (versionWindow.showRequest == 0)
+        aboutSnapshot = {}; // nothing shows it any more
     repaint();
+}
+
+//==============================================================================
+void PluginEditor::prepareSettingsMenu()
+{
+    processorRef.requestEngineDefaults();
+    settingsMenu = SettingsMenu::build (SettingsOptions::ticksFor (processorRef));
+}
+
+void PluginEditor::showSettingsMenu()
+{
+    prepareSettingsMenu();
+    settingsMenuOpen = true;
+    settingsMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                                makeSettingsMenuCallback());
+}
+
+std::function<void (int)> PluginEditor::makeSettingsMenuCallback()
+{
+    return [safeThis = juce::Component::SafePointer<PluginEditor> (this)] (int result)
+    {
+        if (safeThis != nullptr)
+        {
+            safeThis->settingsMenuOpen = false;
+            safeThis->handleSettingsMenuResult (result);
+        }
+    };
+}
+
+void PluginEditor::handleSettingsMenuResult (int result)
+{
+    if (const int guide = UserGuides::indexOf (result); guide >= 0)
+    {
+        const auto& path = userGuidePaths[static_cast<size_t> (guide)];
+        openUserGuide (path.isNotEmpty() ? juce::File (path) : juce::File());
+        return;
+    }
+
+    switch (result)
+    {
+    case SettingsMenu::about:
+        processorRef.captureHostInfo();
+        showAboutOverlay();
+        break;
+    case SettingsMenu::setDefaultSize:
+        processorRef.setDefaultPresetOption (getWidth(), ids::windowWidth, ids::extraSection);
+        storeWindowWidth();
+        processorRef.setStateChangedFlag (true);
+        break;
+    case SettingsMenu::audioDimming: SettingsOptions::toggleAudioDimming (processorRef); break;
+    case SettingsMenu::hissDim:
+        // Its attachment changes the host parameter, whose handler does the rest.
+        hissDimButton.setToggleState (!hissDimButton.getToggleState(), juce::sendNotificationSync);
+        break;
+    case SettingsMenu::colourBlindMode: SettingsOptions::toggleColourBlindMode (processorRef); break;
+    case SettingsMenu::themeModern:
+    case SettingsMenu::themeClassic:
+    {
+        const bool classic = result == SettingsMenu::themeClassic;
+        // The main page's switch applies the theme to the meters.
+        if (auto* themeSwitch = dynamic_cast<juce::Button*> (findControl (content, ids::meterTheme)))
+            themeSwitch->setToggleState (classic, juce::sendNotificationSync);
+        SettingsOptions::storeMeterTheme (processorRef, classic ? 1 : 0);
+        break;
+    }
+    default: break; // dismissed
+    }
+}
+
+void PluginEditor::buildUserGuidePaths()
+{
+    userGuidePaths = UserGuides::buildPaths();
+}
+
+void PluginEditor::openUserGuide (const juce::File& file)
+{
+    if (file != juce::File() && file.existsAsFile())
+    {
+        // A failing opener leaves everything as it was.
+        if (openDocument)
+            openDocument (file);
+        return;
+    }
+    showMissingFileWarning();
+}
+
+void PluginEditor::setUpMissingFileWarning (juce::DialogWindow::LaunchOptions& options)
+{
+    auto label = std::make_unique<juce::Label> (juce::String(), "File does not exist!");
+    label->setSize (300, 200);
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::textColourId, juce::Colour (0xfff5f5f5));
+
+    options.dialogTitle = "WARNING";
+    options.dialogBackgroundColour = juce::Colour (0xff555555);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+    options.content.setOwned (label.release());
+}
+
+void PluginEditor::showMissingFileWarning()
+{
+    if (auto* open = missingFileWarning.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+    juce::DialogWindow::LaunchOptions options;
+    setUpMissingFileWarning (options);
+    options.componentToCentreAround = this;
+    missingFileWarning = options.launchAsync();
+}
+
+void PluginEditor::showAboutOverlay()
+{
+    const auto area = getLocalBounds();
+    if (area.isEmpty())
+        return;
+    const auto snapshot = createComponentSnapshot (area, true, 1.0f);
+    versionWindow.showRequest = 1;
+    aboutSnapshot = snapshot.createCopy();
+    juce::ImageConvolutionKernel blur (7);
+    blur.createGaussianBlur (3.0f);
+    blur.applyToImage (aboutSnapshot, snapshot, aboutSnapshot.getBounds());
 }
 
 void PluginEditor::stepRepaintRamp()

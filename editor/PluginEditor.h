@@ -3,6 +3,8 @@
 #include "editor/OpeningArtwork.h"
 #include "editor/PluginGUI.h"
 #include "editor/PresetManagerGui.h"
+#include "editor/UserGuides.h"
+#include "editor/VersionWindowGui.h"
 #include "editor/WindowSizeLimits.h"
 #include "editor/controls/MSlider.h"
 #include "editor/lookandfeel/ButtonLAF.h"
@@ -11,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +79,40 @@ public:
     // Shows or hides the content and the top bar together (the about window covers them).
     void setControlsVisible (bool visible);
 
+    //==============================================================================
+    // The settings menu. A click on the settings button asks for the saturation engine's
+    // defaults again, builds the menu with its ticks as they stand and shows it at the
+    // mouse; an open menu closes when the editor goes.
+    void showSettingsMenu();
+    // The first half of a click, before the menu is shown: the engine's defaults and the
+    // menu with its ticks.
+    void prepareSettingsMenu();
+    void handleSettingsMenuResult (int result);
+    // The callback the menu calls with its result; it does nothing once the editor is gone.
+    std::function<void (int)> makeSettingsMenuCallback();
+    const juce::PopupMenu& getSettingsMenu() const noexcept { return settingsMenu; }
+
+    // The six guides' paths, once, at construction.
+    void buildUserGuidePaths();
+    const std::array<juce::String, UserGuides::count>& getUserGuidePaths() const noexcept { return userGuidePaths; }
+    // Opens an existing guide with the desktop's default application, else warns.
+    void openUserGuide (const juce::File& file);
+    // The "WARNING" dialog with "File does not exist!"; one at a time, closed with the editor.
+    void showMissingFileWarning();
+    static void setUpMissingFileWarning (juce::DialogWindow::LaunchOptions& options);
+    juce::DialogWindow* getMissingFileWarning() const noexcept { return missingFileWarning.getComponent(); }
+    // How a guide is opened; false when no opener could be started (nothing else happens
+    // then). Tests hand in their own.
+    std::function<bool (const juce::File&)> openDocument;
+
+    // Takes a blurred picture of the window and asks for the about window, which the next
+    // timer tick shows over it.
+    void showAboutOverlay();
+    VersionWindowGui& getVersionWindow() noexcept { return versionWindow; }
+    const juce::Image& getAboutSnapshot() const noexcept { return aboutSnapshot; }
+    static constexpr juce::uint32 veilColour = 0xff232323;
+    static constexpr float veilOpacity = 0.2f;
+
     // Grid placement of a top-bar button, its artwork fitted to it.
     void placeButton (double x, double y, double w, double h, juce::Button& button, LAFs::ButtonLAF& look);
     void attachButton (juce::Button& button, juce::LookAndFeel& look, bool clickNow);
@@ -119,10 +156,9 @@ public:
     static constexpr int numColourBlindLooks = 8;
     juce::LookAndFeel* getColourBlindLook (int index) const noexcept;
 
-    // The about window: shown while requested (its own click handling clears the request);
-    // the next tick of any timer applies a change.
-    int aboutShowRequest = 0;
-    int getAboutShownState() const noexcept { return aboutShownState; }
+    // The about window: shown while requested (a click anywhere but on its link clears the
+    // request); the next tick of any timer applies a change.
+    int getAboutShownState() const noexcept { return versionWindow.shownState; }
 
 private:
     void findColourBlindLooks();
@@ -150,6 +186,13 @@ private:
 
     PluginGUI content;
 
+    juce::PopupMenu settingsMenu;
+    bool settingsMenuOpen = false;
+    juce::Image aboutSnapshot;
+    VersionWindowGui versionWindow;
+    std::array<juce::String, UserGuides::count> userGuidePaths;
+    juce::Component::SafePointer<juce::DialogWindow> missingFileWarning;
+
     LAFs::ButtonLAF bypassLAF { 5, false, false };
     juce::ToggleButton bypassButton;
     LAFs::ButtonLAF polarityLAF { 6, false, false };
@@ -170,10 +213,6 @@ private:
     juce::ToggleButton abCopyButton;
     LAFs::ButtonLAF cornerLAF { 29, false, true };
     juce::ToggleButton cornerButton;
-
-    // The applied about-window request: -1 until the first tick applies the controls'
-    // visibility.
-    int aboutShownState = -1;
 
     // The colour-blind artwork's look-and-feels, found once among the pages' controls.
     std::array<juce::LookAndFeel*, numColourBlindLooks> colourBlindLooks {};

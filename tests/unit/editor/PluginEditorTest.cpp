@@ -208,7 +208,7 @@ TEST (PluginEditor, AMonoBusHidesStageFocusAndCenter)
             EXPECT_TRUE (editor.getContent().isVisible());
 
             // Hidden with the rest while the about window covers them, and back as before.
-            editor.aboutShowRequest = 1;
+            editor.getVersionWindow().showRequest = 1;
             testsupport::fireTimer (editor, PluginEditor::visibilityTimer);
             EXPECT_FALSE (editor.getStageFocusSlider().isVisible());
             EXPECT_FALSE (editor.getContent().isVisible());
