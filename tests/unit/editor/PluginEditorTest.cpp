@@ -448,7 +448,7 @@ TEST (PluginEditor, ThePagesStackUnderTheHeader)
     }
 }
 
-TEST (PluginEditor, AColourBlindChangeInAnotherInstanceReachesTheBarsLooksWithinOneTick)
+TEST (PluginEditor, AColourBlindChangeInAnotherInstanceReachesAllEightLooksWithinOneTick)
 {
     const auto before = globalColorblindMode.load();
     {
@@ -456,34 +456,46 @@ TEST (PluginEditor, AColourBlindChangeInAnotherInstanceReachesTheBarsLooksWithin
         here.setExtra (ids::expandLowerBar, 2);
         auto& editor = here.open();
         there.open();
+        auto& page = editor.getContent().getMainPage();
         auto& bar = editor.getContent().getTapeBar();
-        juce::LookAndFeel* barLooks[] = { &bar.getLofiSwitchLook(), &bar.getModulationSwitchLook(),
-                                          &bar.getDelaySwitchLook(), &bar.getDelayRateLook() };
-        // The bar's group switches and DLY Ips selector are the last four of the eight; the
-        // main page holds the first four.
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (editor.getColourBlindLook (4 + i), barLooks[i]) << i;
+        // The main page's shelf and bias switches, then the bar's group switches and its DLY
+        // Ips selector.
+        juce::LookAndFeel* looks[] = { &page.getLowShelfSwitchLook(), &page.getHighShelfSwitchLook(),
+                                       &page.getLowBiasSwitchLook(),  &page.getHighBiasSwitchLook(),
+                                       &bar.getLofiSwitchLook(),      &bar.getModulationSwitchLook(),
+                                       &bar.getDelaySwitchLook(),     &bar.getDelayRateLook() };
+        for (int i = 0; i < PluginEditor::numColourBlindLooks; ++i)
+            EXPECT_EQ (editor.getColourBlindLook (i), looks[i]) << i;
 
-        const auto area = editor.getLocalArea (&bar, bar.getLocalBounds());
-        const auto normal = testsupport::paintComponent (editor).getClippedImage (area).createCopy();
+        const auto colourBlindOf = [] (juce::LookAndFeel* look)
+        {
+            if (auto* button = dynamic_cast<LAFs::ButtonLAF*> (look))
+                return button->colourBlind;
+            if (auto* slider = dynamic_cast<LAFs::SliderLAF*> (look))
+                return slider->colourBlind;
+            return -1;
+        };
+        const auto picture = [&] (juce::Component& part)
+        {
+            const auto area = editor.getLocalArea (&part, part.getLocalBounds());
+            return testsupport::paintComponent (editor).getClippedImage (area).createCopy();
+        };
+        const auto normalPage = picture (page), normalBar = picture (bar);
 
         // The other instance's settings menu turns the option on.
         globalColorblindMode.exchange (1.0f);
         testsupport::fireTimer (editor, PluginEditor::followTimer);
-        for (auto* look : barLooks)
-        {
-            if (auto* button = dynamic_cast<LAFs::ButtonLAF*> (look))
-                EXPECT_EQ (button->colourBlind, 1);
-            if (auto* slider = dynamic_cast<LAFs::SliderLAF*> (look))
-                EXPECT_EQ (slider->colourBlind, 1);
-        }
-        const auto shown = testsupport::paintComponent (editor).getClippedImage (area).createCopy();
-        EXPECT_FALSE (testsupport::samePixels (shown, normal));
+        for (int i = 0; i < PluginEditor::numColourBlindLooks; ++i)
+            EXPECT_EQ (colourBlindOf (looks[i]), 1) << i;
+        EXPECT_FALSE (testsupport::samePixels (picture (page), normalPage));
+        EXPECT_FALSE (testsupport::samePixels (picture (bar), normalBar));
 
         globalColorblindMode.exchange (0.0f);
         testsupport::fireTimer (editor, PluginEditor::followTimer);
-        const auto back = testsupport::paintComponent (editor).getClippedImage (area).createCopy();
-        EXPECT_TRUE (testsupport::samePixels (back, normal));
+        for (int i = 0; i < PluginEditor::numColourBlindLooks; ++i)
+            EXPECT_EQ (colourBlindOf (looks[i]), 0) << i;
+        EXPECT_TRUE (testsupport::samePixels (picture (page), normalPage));
+        EXPECT_TRUE (testsupport::samePixels (picture (bar), normalBar));
     }
     globalColorblindMode.store (before);
 }
@@ -501,11 +513,15 @@ TEST (PluginEditor, SwitchesShownDimmedStayDimmedInTheirColourBlindArtwork)
         testsupport::setParameter (*rig.processor, ids::bypass, 1.0f);
         auto& editor = rig.open();
         auto& bar = editor.getContent().getTapeBar();
-        // The artwork of the starting option, the switches dimmed as the page shows them
+        auto& page = editor.getContent().getMainPage();
+        // The artwork of the starting option, the switches dimmed as the pages show them
         // while bypassed.
         testsupport::fireTimer (editor, PluginEditor::followTimer);
         testsupport::fireTimer (bar, BarGUI::groupLookTimer);
-        LAFs::ButtonLAF* looks[] = { &bar.getLofiSwitchLook(), &bar.getModulationSwitchLook(),
+        testsupport::fireTimer (page, MainGUI::stateTimer);
+        LAFs::ButtonLAF* looks[] = { &page.getLowShelfSwitchLook(), &page.getHighShelfSwitchLook(),
+                                     &page.getLowBiasSwitchLook(),  &page.getHighBiasSwitchLook(),
+                                     &bar.getLofiSwitchLook(),      &bar.getModulationSwitchLook(),
                                      &bar.getDelaySwitchLook() };
         for (auto* look : looks)
         {
