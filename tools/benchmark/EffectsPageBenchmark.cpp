@@ -11,8 +11,8 @@
 
 namespace
 {
-using pagebench::processCpuSeconds;
-using pagebench::threadCpuSeconds;
+using pagebench::Figures;
+using pagebench::measure;
 using pagebench::VBlankPainter;
 
 struct Transport : juce::AudioPlayHead
@@ -39,22 +39,6 @@ void takeTransport (PluginProcessor& p)
     p.processBlock (empty, midi);
 }
 
-struct Figures
-{
-    double cpuPercent, processCpuPercent, framesPerSecond, megapixelsPerSecond;
-};
-
-Figures measure (VBlankPainter& painter, double seconds)
-{
-    painter.resetCounts();
-    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-    const double cpuStart = threadCpuSeconds();
-    const double processStart = processCpuSeconds();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (seconds * 1000.0));
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-    return { 100.0 * (threadCpuSeconds() - cpuStart) / wall, 100.0 * (processCpuSeconds() - processStart) / wall,
-             static_cast<double> (painter.frames) / wall, painter.pixels / wall / 1.0e6 };
-}
 } // namespace
 
 int runEffectsPageBenchmark (const juce::StringArray& args)

@@ -89,4 +89,23 @@ private:
     juce::RectangleList<int> pending;
     juce::Image image;
 };
+// The message thread's and the whole process's CPU time per second of wall time, and the
+// frames and pixels painted, while the message loop runs for the given time.
+struct Figures
+{
+    double cpuPercent, processCpuPercent, framesPerSecond, megapixelsPerSecond;
+};
+
+inline Figures measure (VBlankPainter& painter, double seconds)
+{
+    painter.resetCounts();
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    const double cpuStart = threadCpuSeconds();
+    const double processStart = processCpuSeconds();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (seconds * 1000.0));
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    return { 100.0 * (threadCpuSeconds() - cpuStart) / wall, 100.0 * (processCpuSeconds() - processStart) / wall,
+             static_cast<double> (painter.frames) / wall, painter.pixels / wall / 1.0e6 };
+}
+
 } // namespace pagebench
