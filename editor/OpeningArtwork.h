@@ -1,13 +1,24 @@
 #pragma once
 
+#include "resources/ArtworkCatalogue.h"
+
+#include <vector>
+
 class PluginProcessor;
 
-// Starts decoding the largest pictures a window shows as it opens before its parts are
-// built, so the first open in a process waits about as long as the largest picture takes
-// rather than for every picture in turn. Later opens find them decoded and cost nothing
-// here. The reel set the tape formula does not name is left to the effects page, which
-// decodes it in the background once the page stands. Message thread.
+// Starts decoding every picture a window shows as it opens before its parts are built, on
+// the artwork store's threads, the tall strips band by band on several threads at once:
+// the parts then take their pictures as they are built, decoding what is left of a
+// picture themselves rather than waiting, so the first open in a process costs about the
+// decoding of all its pictures spread over the threads rather than each picture in turn.
+// The reel set the tape formula does not name is queued behind them, for a formula
+// change. Later opens find everything decoded and cost nothing here. Message thread.
 struct OpeningArtwork
 {
     explicit OpeningArtwork (PluginProcessor& processor);
+
+    // What a window opening on this processor shows, largest first: every picture but the
+    // reel set the formula does not name, the colour-blind strips while the option is off
+    // and the meter faces of the theme not chosen.
+    static std::vector<resources::ImageId> shownAtOpening (PluginProcessor& processor);
 };

@@ -1,11 +1,14 @@
 #include "resources/Artwork.h"
 
 #include "R573Artwork.h"
+#include "resources/PngBands.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -55,6 +58,13 @@ namespace
 // Holds every decoded image for the life of the module, so a picture is decoded once
 // per process however often editors open and close (the image cache alone lets go of
 // images nobody holds after a few seconds).
+//
+// A picture is stored as one or more PNG bands (PngBands). Decoding it means decoding
+// each of its bands into its rows of one image; any thread may take the next band of any
+// picture, so the bands of one tall strip decode on several threads at once. Asking for
+// a picture decodes its remaining bands on the asking thread, then waits for those still
+// decoding elsewhere. Queued pictures are decoded by a few threads of the store's own,
+// which end when the queue is empty.
 class DecodedImages : private juce::DeletedAtShutdown
 {
 public:
@@ -62,23 +72,31 @@ public:
     ~DecodedImages() override
     {
         {
-            const std::lock_guard<std::mutex> lock (backgroundLock);
-            for (auto& b : background)
-                b.thread.join();
-            background.clear();
+            const std::lock_guard<std::mutex> lock (queueLock);
+            stopping = true;
         }
+        for (auto& w : workers)
+            w.thread.join();
+        workers.clear();
         clearSingletonInstance();
     }
 
     juce::Image get (ImageId id)
     {
-        auto& slot = slots[static_cast<size_t> (id)];
-        const std::lock_guard<std::mutex> lock (slot.lock);
-        if (!slot.decoded.load())
+        auto& slot = slotOf (id);
+        if (!slot.decoded.load (std::memory_order_acquire))
         {
-            const auto& r = imageResource (id);
-            slot.image = juce::ImageCache::getFromMemory (r.data, r.dataSize);
-            slot.decoded.store (true);
+            while (decodeOneBand (id))
+            {
+            }
+            waitUntilDecoded (slot);
+        }
+        // Known to the image cache too, so a lookup of the embedded data there finds the
+        // whole picture. The cache's housekeeping timer belongs to the message thread.
+        if (!slot.cached && slot.image.isValid() && juce::MessageManager::existsAndIsCurrentThread())
+        {
+            juce::ImageCache::addImageToCache (slot.image, cacheKeyOf (id));
+            slot.cached = true;
         }
         return slot.image;
     }
@@ -87,76 +105,53 @@ public:
     // are done.
     void decode (std::vector<ImageId> order, int threads)
     {
-        // Largest first, so the threads finish together. Workers decode into their slots;
-        // the image cache is told about each picture here, on the calling thread, because
-        // its housekeeping timer is not meant to be started from several threads at once.
-        std::stable_sort (order.begin(), order.end(),
-                          [] (ImageId a, ImageId b)
-                          {
-                              const auto& ra = imageResource (a);
-                              const auto& rb = imageResource (b);
-                              return static_cast<long> (ra.width) * ra.height >
-                                     static_cast<long> (rb.width) * rb.height;
-                          });
-
-        std::vector<char> fresh (order.size(), 0);
-        std::atomic<size_t> next { 0 };
-        auto worker = [&]
+        sortLargestFirst (order);
+        auto work = [this, &order]
         {
-            for (size_t i = next++; i < order.size(); i = next++)
-                fresh[i] = decodeSlot (order[i]) ? 1 : 0;
+            for (auto id : order)
+                while (decodeOneBand (id))
+                {
+                }
         };
         std::vector<std::thread> pool;
-        for (int t = 1; t < juce::jmin (juce::jmax (1, threads), static_cast<int> (order.size())); ++t)
-            pool.emplace_back (worker);
-        worker();
+        for (int t = 1; t < juce::jmax (1, threads); ++t)
+            pool.emplace_back (work);
+        work();
         for (auto& t : pool)
             t.join();
-
-        for (size_t i = 0; i < order.size(); ++i)
-            if (fresh[i] != 0)
-            {
-                const auto& r = imageResource (order[i]);
-                const auto& slot = slots[static_cast<size_t> (order[i])];
-                juce::ImageCache::addImageToCache (
-                    slot.image, static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (r.data)));
-            }
+        for (auto id : order)
+            waitUntilDecoded (slotOf (id));
     }
 
-    // Starts one thread per image not yet decoded and returns at once. get() of such an
-    // image waits only for the rest of its decoding. The threads are joined before the
-    // store goes, and finished ones at the next call.
+    // Queues the images not yet decoded or queued, in this order, and makes sure the
+    // store's threads are running. Returns at once.
     void decodeInBackground (const std::vector<ImageId>& ids)
     {
-        const std::lock_guard<std::mutex> lock (backgroundLock);
-        joinFinished();
+        const std::lock_guard<std::mutex> lock (queueLock);
+        if (stopping)
+            return;
         for (auto id : ids)
         {
-            auto& slot = slots[static_cast<size_t> (id)];
-            bool expected = false;
-            if (slot.decoded.load() || !slot.queued.compare_exchange_strong (expected, true))
-                continue;
+            auto& slot = slotOf (id);
+            if (!slot.decoded.load() && !slot.queued.exchange (true))
+                queue.push_back (id);
+        }
+        joinFinishedWorkers();
+        while (!queue.empty() && running < maximumWorkers())
+        {
+            ++running;
             auto finished = std::make_shared<std::atomic<bool>> (false);
-            background.push_back ({ std::thread (
-                                        [this, id, finished]
-                                        {
-                                            decodeSlot (id);
-                                            finished->store (true);
-                                        }),
-                                    finished });
+            workers.push_back ({ std::thread ([this, finished] { workerLoop (*finished); }), finished });
         }
     }
 
-    bool isDecoded (ImageId id) const noexcept { return slots[static_cast<size_t> (id)].decoded.load(); }
+    bool isDecoded (ImageId id) noexcept { return slotOf (id).decoded.load(); }
 
     int count()
     {
         int n = 0;
         for (auto& slot : slots)
-        {
-            const std::lock_guard<std::mutex> lock (slot.lock);
-            n += slot.image.isValid() ? 1 : 0;
-        }
+            n += slot.decoded.load (std::memory_order_acquire) && slot.image.isValid() ? 1 : 0;
         return n;
     }
 
@@ -164,14 +159,11 @@ public:
     {
         size_t total = 0;
         for (auto& slot : slots)
-        {
-            const std::lock_guard<std::mutex> lock (slot.lock);
-            if (slot.image.isValid())
+            if (slot.decoded.load (std::memory_order_acquire) && slot.image.isValid())
             {
                 const juce::Image::BitmapData pixels (slot.image, juce::Image::BitmapData::readOnly);
                 total += static_cast<size_t> (pixels.lineStride) * static_cast<size_t> (slot.image.getHeight());
             }
-        }
         return total;
     }
 
@@ -180,46 +172,162 @@ public:
 private:
     struct Slot
     {
-        std::mutex lock;
-        juce::Image image;
-        std::atomic<bool> decoded { false };
-        std::atomic<bool> queued { false }; // a background thread has it
+        std::mutex lock; // held while the picture's bands are found and its image allocated
+        bool prepared = false;
+        std::unique_ptr<PngBands> bands;
+        juce::Image image; // set once prepared; read by others only once decoded
+        PixelTarget target;
+        std::atomic<int> nextBand { 0 };  // the next band a thread may take
+        std::atomic<int> bandsLeft { 0 }; // bands not yet decoded
+        std::atomic<bool> failed { false };
+        std::atomic<bool> decoded { false }; // every band done (or the picture failed)
+        std::atomic<bool> queued { false };
+        bool cached = false; // message thread only
     };
 
-    // Decodes one image unless it is decoded already; true when this call decoded it.
-    bool decodeSlot (ImageId id)
+    Slot& slotOf (ImageId id) noexcept { return slots[static_cast<size_t> (id)]; }
+
+    static juce::int64 cacheKeyOf (ImageId id)
     {
-        auto& slot = slots[static_cast<size_t> (id)];
+        // The key juce::ImageCache::getFromMemory files embedded data under.
+        return static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_int> (imageResource (id).data));
+    }
+
+    static int maximumWorkers()
+    {
+        // Enough to spread the tall strips, while leaving the host's threads room.
+        return juce::jlimit (1, 8, static_cast<int> (std::thread::hardware_concurrency()) - 1);
+    }
+
+    static void sortLargestFirst (std::vector<ImageId>& ids)
+    {
+        std::stable_sort (ids.begin(), ids.end(),
+                          [] (ImageId a, ImageId b)
+                          {
+                              const auto& ra = imageResource (a);
+                              const auto& rb = imageResource (b);
+                              return static_cast<long> (ra.width) * ra.height >
+                                     static_cast<long> (rb.width) * rb.height;
+                          });
+    }
+
+    // Finds the picture's bands and allocates its image, once. False when there is nothing
+    // left to take: the picture is decoded, or its data is broken (it then stays empty).
+    bool prepare (ImageId id, Slot& slot)
+    {
         const std::lock_guard<std::mutex> lock (slot.lock);
-        if (slot.decoded.load())
-            return false;
+        if (slot.prepared)
+            return !slot.decoded.load();
+        slot.prepared = true;
         const auto& r = imageResource (id);
-        slot.image = juce::ImageFileFormat::loadFrom (r.data, static_cast<size_t> (r.dataSize));
-        slot.decoded.store (true);
+        slot.bands =
+            std::make_unique<PngBands> (r.data, static_cast<size_t> (juce::jmax (0, r.dataSize)), r.width, r.height);
+        if (!slot.bands->isValid())
+        {
+            jassertfalse; // the embedded data does not hold this picture at its catalogue size
+            markDecoded (slot);
+            return false;
+        }
+        slot.image = slot.bands->allocate();
+        slot.target = pixelTargetOf (slot.image);
+        slot.bandsLeft.store (slot.bands->size());
         return true;
     }
 
-    void joinFinished()
+    // Takes the picture's next band and decodes it; false when no band was left to take.
+    bool decodeOneBand (ImageId id)
     {
-        for (auto it = background.begin(); it != background.end();)
+        auto& slot = slotOf (id);
+        if (slot.decoded.load (std::memory_order_acquire) || !prepare (id, slot))
+            return false;
+        const int band = slot.nextBand.fetch_add (1);
+        if (band >= slot.bands->size())
+            return false;
+        if (!slot.bands->decode (band, slot.target))
+            slot.failed.store (true);
+        if (slot.bandsLeft.fetch_sub (1) == 1)
+        {
+            if (slot.failed.load())
+            {
+                jassertfalse; // a band of the embedded data does not decode
+                slot.image = {};
+            }
+            markDecoded (slot);
+        }
+        return true;
+    }
+
+    void markDecoded (Slot& slot)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (decodedLock);
+            slot.decoded.store (true, std::memory_order_release);
+        }
+        decodedChanged.notify_all();
+    }
+
+    void waitUntilDecoded (Slot& slot)
+    {
+        std::unique_lock<std::mutex> lock (decodedLock);
+        decodedChanged.wait (lock, [&slot] { return slot.decoded.load (std::memory_order_acquire); });
+    }
+
+    // A store thread: takes bands of the first queued picture that has any left, until
+    // the queue is empty or the store goes.
+    void workerLoop (std::atomic<bool>& finished)
+    {
+        for (;;)
+        {
+            ImageId id = ImageId::none;
+            {
+                const std::lock_guard<std::mutex> lock (queueLock);
+                if (stopping || queue.empty())
+                {
+                    // Counted off under the lock that queues work, so whoever queues
+                    // next starts a thread rather than counting on this one.
+                    --running;
+                    break;
+                }
+                id = queue.front();
+            }
+            if (!decodeOneBand (id))
+            {
+                const std::lock_guard<std::mutex> lock (queueLock);
+                if (!queue.empty() && queue.front() == id)
+                    queue.pop_front();
+            }
+        }
+        finished.store (true);
+    }
+
+    // Called with the queue lock held.
+    void joinFinishedWorkers()
+    {
+        for (auto it = workers.begin(); it != workers.end();)
             if (it->finished->load())
             {
                 it->thread.join();
-                it = background.erase (it);
+                it = workers.erase (it);
             }
             else
                 ++it;
     }
 
-    struct BackgroundDecode
+    struct Worker
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
     std::array<Slot, imageCount> slots;
-    std::mutex backgroundLock;
-    std::vector<BackgroundDecode> background;
+    std::mutex decodedLock;
+    std::condition_variable decodedChanged;
+
+    std::mutex queueLock;
+    std::deque<ImageId> queue;
+    std::vector<Worker> workers;
+    int running = 0; // workers that have not yet left their loop
+    bool stopping = false;
 };
 
 JUCE_IMPLEMENT_SINGLETON (DecodedImages)

@@ -1,6 +1,6 @@
 // Draws every image of the editor at its catalogue size and frame count and writes it
-// as PNG. The build runs it and embeds the files; nothing it writes is kept in the
-// repository.
+// as PNG (a tall strip as several PNG bands in one file). The build runs it and embeds
+// the files; nothing it writes is kept in the repository.
 //
 //   r573_artwork_generator --output DIR --font FILE [--threads N] [--only STEM]
 //       draws the images into DIR; a file whose bytes would not change is left alone,
@@ -59,6 +59,24 @@ bool isBlank (const juce::Image& image)
     return true;
 }
 
+// About 25 ms of decoding on one thread: small enough that the tallest strips spread over
+// several threads, large enough that the cost of each extra file stays small.
+constexpr long maximumBandPixels = 1L << 20;
+
+// The image cut into bands of equal height (the last one may be shorter), each of at
+// most maximumBandPixels pixels where the width allows; one band for a small image.
+std::vector<juce::Rectangle<int>> bandsOf (int width, int height)
+{
+    const long pixels = static_cast<long> (width) * height;
+    const int count = static_cast<int> (
+        juce::jlimit (1L, static_cast<long> (height), (pixels + maximumBandPixels - 1) / maximumBandPixels));
+    const int rows = (height + count - 1) / count;
+    std::vector<juce::Rectangle<int>> bands;
+    for (int top = 0; top < height; top += rows)
+        bands.push_back ({ 0, top, width, juce::jmin (rows, height - top) });
+    return bands;
+}
+
 // Draws one image and encodes it. Opaque pictures are written without an alpha channel,
 // which makes both the file and the decoded image smaller.
 juce::MemoryBlock render (const Entry& entry, juce::String& problem)
@@ -81,13 +99,16 @@ juce::MemoryBlock render (const Entry& entry, juce::String& problem)
     if (isOpaque (image))
         image = image.convertedToFormat (juce::Image::RGB);
 
+    // A tall strip is written as several PNG bands one after another, so that the editor
+    // can decode its bands on several threads at once (resources/PngBands.h).
     juce::MemoryOutputStream out;
     juce::PNGImageFormat png;
-    if (!png.writeImageToStream (image, out))
-    {
-        problem = juce::String (spec.stem) + ": PNG encoding failed";
-        return {};
-    }
+    for (const auto& band : bandsOf (spec.width, spec.height))
+        if (!png.writeImageToStream (image.getClippedImage (band), out))
+        {
+            problem = juce::String (spec.stem) + ": PNG encoding failed";
+            return {};
+        }
     return out.getMemoryBlock();
 }
 

@@ -1,6 +1,7 @@
 #include "tools/benchmark/ArtworkBenchmark.h"
 
 #include "resources/Artwork.h"
+#include "resources/PngBands.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +57,8 @@ int runArtworkBenchmark (const juce::StringArray& args)
     std::printf ("artwork: %d images, %.1f MB of PNG embedded\n", resources::imageCount,
                  megabytes (static_cast<double> (pngBytes)));
 
-    // One after another, each decoded from its PNG (what opening the pages one by one costs).
+    // One after another, each decoded from its PNG bands on this thread (what opening the
+    // pages one by one would cost without the store's threads).
     struct Timing
     {
         const char* name;
@@ -72,7 +74,7 @@ int runArtworkBenchmark (const juce::StringArray& args)
         for (const auto& r : resources::allImages())
         {
             const auto t0 = Clock::now();
-            images.push_back (juce::ImageFileFormat::loadFrom (r.data, static_cast<size_t> (r.dataSize)));
+            images.push_back (resources::decodePngBands (r.data, static_cast<size_t> (r.dataSize), r.width, r.height));
             timings.push_back ({ r.fileName, millisecondsSince (t0), pixelBytes (images.back()) });
             bytes += timings.back().bytes;
         }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -310,4 +313,96 @@ TEST (Artwork, StyleTablesGiveTheirStripsAndFrames)
     EXPECT_NE (resources::sliderStyle (19)->positionImages[0], resources::sliderStyle (20)->positionImages[0]);
     for (int style : { 0, 1, 12, 13, 15, 22, 30, -3 })
         EXPECT_EQ (resources::sliderStyle (style), nullptr) << style;
+}
+
+namespace
+{
+// Where the PNG files of a stored picture start, found by their signature alone, without
+// the loader's own walk through their chunks.
+std::vector<size_t> fileStarts (const resources::ImageResource& r)
+{
+    static const char signature[] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n' };
+    std::vector<size_t> starts;
+    const auto size = static_cast<size_t> (r.dataSize);
+    for (size_t at = 0; at + sizeof (signature) <= size; ++at)
+        if (std::memcmp (r.data + at, signature, sizeof (signature)) == 0)
+            starts.push_back (at);
+    return starts;
+}
+} // namespace
+
+TEST (Artwork, TallStripsAreStoredInBandsThatDecodeIntoTheirRows)
+{
+    // The strips the first open waits for are split, so their bands decode on several
+    // threads; every stored picture, split or not, is its files' pictures stacked, each
+    // decoded here by JUCE's own PNG loader.
+    for (auto id : { ImageId::reelLeftBlue, ImageId::reelRightSlotted, ImageId::knobOutput, ImageId::vuNeedleInput,
+                     ImageId::capstan })
+        EXPECT_GT (fileStarts (resources::imageResource (id)).size(), 2u) << resources::imageResource (id).fileName;
+
+    for (const auto& r : resources::allImages())
+    {
+        SCOPED_TRACE (r.fileName);
+        const auto starts = fileStarts (r);
+        ASSERT_FALSE (starts.empty());
+        EXPECT_EQ (starts.front(), 0u);
+        const auto stored = resources::image (r.id);
+        ASSERT_TRUE (stored.isValid());
+        const juce::Image::BitmapData storedPixels (stored, juce::Image::BitmapData::readOnly);
+
+        int top = 0;
+        for (size_t f = 0; f < starts.size(); ++f)
+        {
+            const auto end = f + 1 < starts.size() ? starts[f + 1] : static_cast<size_t> (r.dataSize);
+            const auto band = juce::ImageFileFormat::loadFrom (r.data + starts[f], end - starts[f]);
+            ASSERT_TRUE (band.isValid()) << "band " << f;
+            ASSERT_EQ (band.getWidth(), r.width);
+            ASSERT_EQ (band.getFormat(), stored.getFormat());
+            ASSERT_LE (top + band.getHeight(), r.height);
+            const juce::Image::BitmapData bandPixels (band, juce::Image::BitmapData::readOnly);
+            const auto rowBytes = static_cast<size_t> (r.width * bandPixels.pixelStride);
+            int rowsDiffering = 0;
+            for (int y = 0; y < band.getHeight(); ++y)
+                rowsDiffering +=
+                    std::memcmp (bandPixels.getLinePointer (y), storedPixels.getLinePointer (top + y), rowBytes) != 0
+                        ? 1
+                        : 0;
+            EXPECT_EQ (rowsDiffering, 0) << "band " << f << " from row " << top;
+            top += band.getHeight();
+        }
+        EXPECT_EQ (top, r.height);
+    }
+}
+
+TEST (Artwork, ThreadsAskingForOnePictureAtOnceShareOneDecodedImage)
+{
+    // The copper reel is shown only after a formula change, so it is likely still to be
+    // decoded here: several threads ask at once, and each gets the same whole picture.
+    constexpr int askers = 6;
+    std::vector<juce::Image> got (askers);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < askers; ++t)
+            threads.emplace_back ([&got, t]
+                                  { got[static_cast<size_t> (t)] = resources::image (ImageId::reelLeftCopper); });
+        for (auto& t : threads)
+            t.join();
+    }
+    const auto& r = resources::imageResource (ImageId::reelLeftCopper);
+    ASSERT_TRUE (got[0].isValid());
+    EXPECT_EQ (got[0].getWidth(), r.width);
+    EXPECT_EQ (got[0].getHeight(), r.height);
+    for (const auto& image : got)
+        EXPECT_EQ (image.getPixelData(), got[0].getPixelData());
+    EXPECT_TRUE (resources::isDecoded (ImageId::reelLeftCopper));
+
+    // A picture queued for the store's threads is whole when asked for, however far its
+    // decoding had got.
+    resources::decodeImagesInBackground ({ ImageId::reelRightSpoked, ImageId::knobInput });
+    const auto reel = resources::image (ImageId::reelRightSpoked);
+    const auto& rr = resources::imageResource (ImageId::reelRightSpoked);
+    EXPECT_EQ (reel.getHeight(), rr.height);
+    const auto frames = resources::cutFrames (reel, rr.frames);
+    ASSERT_EQ (frames.size(), rr.frames);
+    EXPECT_GT (light (frames.getLast()), 0.0); // the bottom band is in place too
 }
