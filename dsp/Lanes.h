@@ -540,6 +540,14 @@ inline double select (bool m, double a, double b) noexcept
 {
     return m ? a : b;
 }
+inline float abs (float a) noexcept
+{
+    return std::fabs (a);
+}
+inline float select (bool m, float a, float b) noexcept
+{
+    return m ? a : b;
+}
 inline bool allOf (bool m) noexcept
 {
     return m;

@@ -4,6 +4,7 @@
 #include "dsp/PolynomialSine.h"
 #include "processor/ModuleGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -47,16 +48,14 @@ float nestedSineRaw (float u) noexcept
 template <size_t groups> void nestedSineRaw (Float4 (&u)[groups]) noexcept
 {
     Float4 s[groups];
+    std::copy (u, u + groups, s);
+    sine (s);
     for (size_t g = 0; g < groups; ++g)
-        s[g] = sine (u[g]);
+        s[g] = s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
+    sine (s);
     for (size_t g = 0; g < groups; ++g)
-        u[g] = s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
-    for (size_t g = 0; g < groups; ++g)
-        s[g] = sine (u[g]);
-    for (size_t g = 0; g < groups; ++g)
-        u[g] = s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
-    for (size_t g = 0; g < groups; ++g)
-        s[g] = sine (u[g]);
+        s[g] = s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
+    sine (s);
     for (size_t g = 0; g < groups; ++g)
         u[g] = s[g] * s[g] + s[g] - 0.1f;
 }

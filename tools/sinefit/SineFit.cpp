@@ -7,9 +7,10 @@
 // arguments keep their full relative precision. Everything is computed in long
 // double from the sine's power series; no library sine is used.
 //
-// Prints the coefficients as hexadecimal double literals, then the largest absolute
-// and relative errors of the polynomial evaluated in double (Horner's form, as the
-// signal path evaluates it) against the series, over a dense sweep of [0, pi/2].
+// Prints the coefficients rounded to single precision as hexadecimal float literals,
+// the largest error of the fit itself (in long double), and the largest error of the
+// polynomial evaluated in single precision as the signal path evaluates it (Horner's
+// form, r + r (s q)), in float steps at the exact value, over a dense sweep of [0, pi/2].
 
 #include <cmath>
 #include <cstdio>
@@ -40,8 +41,9 @@ long double sineBySeries (long double r)
 
 int main()
 {
-    // A hair beyond (pi/2)^2: the range reduction can land a rounding step outside.
-    const long double top = (pi / 2.0L) * (pi / 2.0L) * (1.0L + 1.0e-9L);
+    // A little beyond (pi/2)^2: the reduction in single precision can land up to a
+    // rounding step of x / pi outside, about 1e-3 at its limit.
+    const long double top = (pi / 2.0L + 1.0e-3L) * (pi / 2.0L + 1.0e-3L);
     long double a[terms][terms + 1];
     for (int k = 0; k < terms; ++k)
     {
@@ -69,26 +71,35 @@ int main()
                 a[k][j] -= f * a[c][j];
         }
     }
-    double c[terms];
+    long double c[terms];
+    float cf[terms];
     for (int j = 0; j < terms; ++j)
     {
-        c[j] = static_cast<double> (a[j][terms] / a[j][j]);
-        std::printf ("c%d = %a\n", j + 1, c[j]);
+        c[j] = a[j][terms] / a[j][j];
+        cf[j] = static_cast<float> (c[j]);
+        std::printf ("c%d = %af\n", j + 1, static_cast<double> (cf[j]));
     }
 
-    double worstAbsolute = 0.0, worstRelative = 0.0;
+    long double worstFit = 0.0L;
+    double worstSteps = 0.0;
     constexpr int steps = 1 << 24;
     for (int i = 1; i <= steps; ++i)
     {
-        const double r = static_cast<double> (pi / 2.0L) * i / steps;
-        const double s = r * r;
-        const double q = c[0] + s * (c[1] + s * (c[2] + s * (c[3] + s * c[4])));
-        const double p = r + r * s * q;
-        const long double exact = sineBySeries (static_cast<long double> (r));
-        const auto error = static_cast<double> (std::fabs (static_cast<long double> (p) - exact));
-        worstAbsolute = std::fmax (worstAbsolute, error);
-        worstRelative = std::fmax (worstRelative, error / static_cast<double> (exact));
+        const long double r = (pi / 2.0L + 1.0e-3L) * i / steps;
+        const long double s = r * r;
+        const long double q = c[0] + s * (c[1] + s * (c[2] + s * (c[3] + s * c[4])));
+        const long double exact = sineBySeries (r);
+        worstFit = std::fmax (worstFit, std::fabs (r + r * s * q - exact));
+
+        // The same in single precision, on r as a float.
+        const auto rf = static_cast<float> (r);
+        const float sf = rf * rf;
+        const float qf = cf[0] + sf * (cf[1] + sf * (cf[2] + sf * (cf[3] + sf * cf[4])));
+        const float p = rf + rf * (sf * qf);
+        const long double exactAtRf = sineBySeries (static_cast<long double> (rf));
+        const double step = std::ldexp (1.0, std::ilogb (static_cast<double> (exactAtRf)) - 23);
+        worstSteps = std::fmax (worstSteps, static_cast<double> (std::fabs (p - exactAtRf)) / step);
     }
-    std::printf ("largest absolute error %.3g, relative %.3g\n", worstAbsolute, worstRelative);
+    std::printf ("largest error of the fit %.3Lg; in single precision %.3f float steps\n", worstFit, worstSteps);
     return 0;
 }

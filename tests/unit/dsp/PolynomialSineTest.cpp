@@ -49,7 +49,7 @@ std::vector<float> sweep()
     const std::uint32_t end = bitsOf (reductionLimit);
     for (std::uint32_t bits = 1; bits < end; bits += 613)
         xs.push_back (fromBits (bits));
-    for (int k = 1; k < 667000; k += 97)
+    for (int k = 1; k * 3.14159265358979323846 < static_cast<double> (reductionLimit) + 4.0; ++k)
     {
         const auto x = static_cast<float> (k * 3.14159265358979323846);
         for (const float near : { std::nextafter (x, 0.0f), x, std::nextafter (x, reductionLimit) })
@@ -60,22 +60,36 @@ std::vector<float> sweep()
 }
 } // namespace
 
-TEST (PolynomialSine, DenseSweepStaysWithinHalfAFloatStepAndTheFitsError)
+TEST (PolynomialSine, DenseSweepStaysWithinTheStatedErrorBound)
 {
-    double worst = 0.0;
+    double worst = 0.0, total = 0.0;
     float worstAt = 0.0f;
+    int count = 0, correctlyRounded = 0;
     for (const float x : sweep())
         for (const float signedX : { x, -x })
         {
-            const double error = errorInSteps (sine (signedX), std::sin (static_cast<double> (signedX)));
+            const double exact = std::sin (static_cast<double> (signedX));
+            const double error = errorInSteps (sine (signedX), exact);
+            total += error;
+            ++count;
+            if (sine (signedX) == static_cast<float> (exact))
+                ++correctlyRounded;
+            // The curves rely on the sine staying within -1 to 1.
+            if (!(std::fabs (sine (signedX)) <= 1.0f))
+                ADD_FAILURE() << "sine (" << signedX << ") = " << sine (signedX);
             if (error > worst)
             {
                 worst = error;
                 worstAt = signedX;
             }
         }
-    std::printf ("[ info     ] largest error %.5f float steps, at %a\n", worst, static_cast<double> (worstAt));
-    EXPECT_LE (worst, 0.502) << "at " << worstAt;
+    const double mean = total / count;
+    const double share = static_cast<double> (correctlyRounded) / count;
+    std::printf ("[ info     ] largest error %.5f float steps, at %a; mean %.5f; correctly rounded %.4f\n", worst,
+                 static_cast<double> (worstAt), mean, share);
+    EXPECT_LE (worst, 2.3) << "at " << worstAt;
+    EXPECT_LE (mean, 0.07);
+    EXPECT_GE (share, 0.9);
 }
 
 TEST (PolynomialSine, SignedZerosTinyValuesInfinitiesNanAndHugeArguments)
@@ -101,9 +115,11 @@ TEST (PolynomialSine, SignedZerosTinyValuesInfinitiesNanAndHugeArguments)
     for (const float huge : { reductionLimit, -reductionLimit, 3.0e7f, 1.0e30f, std::numeric_limits<float>::max() })
         EXPECT_EQ (bitsOf (sine (huge)), bitsOf (std::sin (huge))) << huge;
 
-    // Quarter turns land where they should.
-    EXPECT_EQ (sine (1.57079637f), 1.0f);
-    EXPECT_EQ (sine (-1.57079637f), -1.0f);
+    // Quarter turns land within a float step of the peaks, never beyond them.
+    EXPECT_NEAR (sine (1.57079637f), 1.0f, 0x1p-24f);
+    EXPECT_LE (sine (1.57079637f), 1.0f);
+    EXPECT_NEAR (sine (-1.57079637f), -1.0f, 0x1p-24f);
+    EXPECT_GE (sine (-1.57079637f), -1.0f);
     EXPECT_NEAR (sine (3.14159274f), -8.742278e-8f, 1.0e-14f);
 }
 
