@@ -4,6 +4,8 @@
 #include "pages/TapeFXAnimation.h"
 #include "resources/Artwork.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 
 namespace
@@ -59,6 +61,11 @@ std::vector<ImageId> OpeningArtwork::shownAtOpening (PluginProcessor& processor)
 
 OpeningArtwork::OpeningArtwork (PluginProcessor& processor)
 {
-    resources::decodeImagesInBackground (shownAtOpening (processor));
+    // The reels not shown wait until the window is built, which it is when the message
+    // loop next runs (or, where none runs, after a while), rather than taking cores from
+    // the pictures the window shows on a busy machine.
+    resources::holdBackgroundDecoding (std::chrono::milliseconds (backgroundHoldMs));
+    resources::decodeImagesSoon (shownAtOpening (processor));
     resources::decodeImagesInBackground (reelsNotShown (processor));
+    juce::MessageManager::callAsync ([] { resources::resumeBackgroundDecoding(); });
 }

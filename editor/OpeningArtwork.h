@@ -12,9 +12,13 @@ class PluginProcessor;
 // picture themselves rather than waiting, so the first open in a process costs about the
 // decoding of all its pictures spread over the threads rather than each picture in turn.
 // The reel set the tape formula does not name is queued behind them, for a formula
-// change. Later opens find everything decoded and cost nothing here. Message thread.
+// change, and held back until the window is built. Later opens find everything decoded
+// and cost nothing here. Message thread.
 struct OpeningArtwork
 {
+    // The longest the other reels wait when no message loop runs to say the window is built.
+    static constexpr int backgroundHoldMs = 1000;
+
     explicit OpeningArtwork (PluginProcessor& processor);
 
     // What a window opening on this processor shows, largest first: every picture but the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -64,7 +65,7 @@ namespace
 // picture, so the bands of one tall strip decode on several threads at once. Asking for
 // a picture decodes its remaining bands on the asking thread, then waits for those still
 // decoding elsewhere. Queued pictures are decoded by a few threads of the store's own,
-// which end when the queue is empty.
+// which end when the queues are empty.
 class DecodedImages : private juce::DeletedAtShutdown
 {
 public:
@@ -75,6 +76,7 @@ public:
             const std::lock_guard<std::mutex> lock (queueLock);
             stopping = true;
         }
+        queueChanged.notify_all();
         for (auto& w : workers)
             w.thread.join();
         workers.clear();
@@ -123,26 +125,46 @@ public:
             waitUntilDecoded (slotOf (id));
     }
 
-    // Queues the images not yet decoded or queued, in this order, and makes sure the
-    // store's threads are running. Returns at once.
-    void decodeInBackground (const std::vector<ImageId>& ids)
+    // Queues the images not yet decoded, in this order, and makes sure the store's threads
+    // are running. Returns at once. Images wanted soon are taken before those queued for
+    // the background, which also wait while a hold lasts.
+    void queueImages (const std::vector<ImageId>& ids, bool soon)
     {
         const std::lock_guard<std::mutex> lock (queueLock);
         if (stopping)
             return;
+        const int urgency = soon ? queuedSoon : queuedInBackground;
         for (auto id : ids)
         {
             auto& slot = slotOf (id);
-            if (!slot.decoded.load() && !slot.queued.exchange (true))
-                queue.push_back (id);
+            if (!slot.decoded.load() && slot.queuedAs < urgency)
+            {
+                slot.queuedAs = urgency;
+                (soon ? soonQueue : backgroundQueue).push_back (id);
+            }
         }
         joinFinishedWorkers();
-        while (!queue.empty() && running < maximumWorkers())
+        while ((!soonQueue.empty() || !backgroundQueue.empty()) && running < maximumWorkers())
         {
             ++running;
             auto finished = std::make_shared<std::atomic<bool>> (false);
             workers.push_back ({ std::thread ([this, finished] { workerLoop (*finished); }), finished });
         }
+    }
+
+    void holdBackground (std::chrono::milliseconds longest)
+    {
+        const std::lock_guard<std::mutex> lock (queueLock);
+        holdUntil = std::max (holdUntil, std::chrono::steady_clock::now() + longest);
+    }
+
+    void resumeBackground()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (queueLock);
+            holdUntil = std::chrono::steady_clock::time_point();
+        }
+        queueChanged.notify_all();
     }
 
     bool isDecoded (ImageId id) noexcept { return slotOf (id).decoded.load(); }
@@ -181,9 +203,13 @@ private:
         std::atomic<int> bandsLeft { 0 }; // bands not yet decoded
         std::atomic<bool> failed { false };
         std::atomic<bool> decoded { false }; // every band done (or the picture failed)
-        std::atomic<bool> queued { false };
-        bool cached = false; // message thread only
+        int queuedAs = notQueued;            // under the queue lock
+        bool cached = false;                 // message thread only
     };
+
+    static constexpr int notQueued = 0;
+    static constexpr int queuedInBackground = 1;
+    static constexpr int queuedSoon = 2;
 
     Slot& slotOf (ImageId id) noexcept { return slots[static_cast<size_t> (id)]; }
 
@@ -273,31 +299,49 @@ private:
     }
 
     // A store thread: takes bands of the first queued picture that has any left, until
-    // the queue is empty or the store goes.
+    // the queues are empty or the store goes.
     void workerLoop (std::atomic<bool>& finished)
     {
-        for (;;)
-        {
-            ImageId id = ImageId::none;
-            {
-                const std::lock_guard<std::mutex> lock (queueLock);
-                if (stopping || queue.empty())
-                {
-                    // Counted off under the lock that queues work, so whoever queues
-                    // next starts a thread rather than counting on this one.
-                    --running;
-                    break;
-                }
-                id = queue.front();
-            }
+        ImageId id = ImageId::none;
+        std::deque<ImageId>* from = nullptr;
+        while (takeWork (id, from))
             if (!decodeOneBand (id))
             {
                 const std::lock_guard<std::mutex> lock (queueLock);
-                if (!queue.empty() && queue.front() == id)
-                    queue.pop_front();
+                if (!from->empty() && from->front() == id)
+                    from->pop_front();
             }
-        }
         finished.store (true);
+    }
+
+    // The picture to take a band of next and the queue it heads; false when the thread is
+    // to end. Waits while only held-back work is left.
+    bool takeWork (ImageId& id, std::deque<ImageId>*& from)
+    {
+        std::unique_lock<std::mutex> lock (queueLock);
+        for (;;)
+        {
+            if (!stopping && !soonQueue.empty())
+                from = &soonQueue;
+            else if (!stopping && !backgroundQueue.empty())
+            {
+                if (std::chrono::steady_clock::now() < holdUntil)
+                {
+                    queueChanged.wait_until (lock, holdUntil);
+                    continue;
+                }
+                from = &backgroundQueue;
+            }
+            else
+            {
+                // Counted off under the lock that queues work, so whoever queues next
+                // starts a thread rather than counting on this one.
+                --running;
+                return false;
+            }
+            id = from->front();
+            return true;
+        }
     }
 
     // Called with the queue lock held.
@@ -323,8 +367,11 @@ private:
     std::mutex decodedLock;
     std::condition_variable decodedChanged;
 
-    std::mutex queueLock;
-    std::deque<ImageId> queue;
+    std::mutex queueLock; // guards everything below, and each slot's queuedAs
+    std::condition_variable queueChanged;
+    std::deque<ImageId> soonQueue;
+    std::deque<ImageId> backgroundQueue;
+    std::chrono::steady_clock::time_point holdUntil;
     std::vector<Worker> workers;
     int running = 0; // workers that have not yet left their loop
     bool stopping = false;
@@ -348,9 +395,24 @@ void decodeAllImages (int threads)
     DecodedImages::getInstance()->decode (std::move (all), threads);
 }
 
+void decodeImagesSoon (const std::vector<ImageId>& ids)
+{
+    DecodedImages::getInstance()->queueImages (ids, true);
+}
+
 void decodeImagesInBackground (const std::vector<ImageId>& ids)
 {
-    DecodedImages::getInstance()->decodeInBackground (ids);
+    DecodedImages::getInstance()->queueImages (ids, false);
+}
+
+void holdBackgroundDecoding (std::chrono::milliseconds longest)
+{
+    DecodedImages::getInstance()->holdBackground (longest);
+}
+
+void resumeBackgroundDecoding()
+{
+    DecodedImages::getInstance()->resumeBackground();
 }
 
 bool isDecoded (ImageId id)

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 // The editor's images: every look-and-feel and page takes its pictures from here, by
@@ -82,10 +83,16 @@ const SliderStyleArtwork* sliderStyle (int style);
 // Decoding the whole set (for a page about to open, and for the benchmark): decodes every
 // image not yet decoded on up to `threads` threads; each image is still decoded once.
 void decodeAllImages (int threads);
-// Starts decoding these images on threads of their own and returns at once: for pictures
-// that are not shown yet but may be soon. image() of one waits only for the rest of its
-// decoding.
+// Queue images for the store's decoding threads and return at once; image() of one
+// decodes what is left of it on the asking thread and waits only for bands decoding
+// elsewhere. Pictures a window is about to show are taken first, in the order given;
+// pictures not shown yet but perhaps soon are taken after them, and not while a hold lasts.
+void decodeImagesSoon (const std::vector<ImageId>& ids);
 void decodeImagesInBackground (const std::vector<ImageId>& ids);
+// Keeps the background decoding waiting, for at most `longest` from now, while a window is
+// being built, so that the cores are left to the pictures it shows; resume ends the hold.
+void holdBackgroundDecoding (std::chrono::milliseconds longest);
+void resumeBackgroundDecoding();
 // True once the image is decoded; never waits.
 bool isDecoded (ImageId id);
 

@@ -11,10 +11,10 @@
 //
 // The layout is checked (whole files, the width, the heights adding up), so a band that
 // is missing or cut short gives an empty picture rather than one with rows left unset.
-// The compressed pixels inside a file are the build's own and are handed to JUCE's PNG
-// loader as they are: JUCE 7.0.5 built against the system's libpng returns from libpng's
-// error handler, which crashes on a damaged compressed stream, so this is no reader for
-// PNG data from outside.
+// The compressed pixels inside a file are the build's own and are not checked against
+// their checksums. This is no reader for PNG data from outside: JUCE 7.0.5 built against
+// the system's libpng returns from libpng's error handler, which crashes on a damaged
+// compressed stream, and files that our reader does not take go to JUCE's loader.
 namespace resources
 {
 // Where decoded rows go: the pixels of an image of the picture's size and format.
@@ -45,10 +45,21 @@ public:
     // must be decoded into it before it is shown.
     juce::Image allocate() const;
 
+    // How a band is read. The band files the generator writes (8-bit RGB or RGBA) are read
+    // by our own reader, which inflates and unfilters row by row straight into the target;
+    // JUCE's loader goes through two whole-band buffers and a copy, and the first editor
+    // open spent about a fifth more CPU time with it. Other PNG files, or any on request,
+    // go to JUCE's loader. Both give the same pixels.
+    enum class Reader
+    {
+        fastest,
+        juceLoader
+    };
+
     // Decodes one band into its rows of the target (an image from allocate()). Bands write
     // to rows of their own, so different bands may decode on different threads at once.
     // False when the band does not decode to its size.
-    bool decode (int band, const PixelTarget& target) const;
+    bool decode (int band, const PixelTarget& target, Reader reader = Reader::fastest) const;
 
 private:
     struct Band
@@ -57,6 +68,8 @@ private:
         size_t size;
         int firstRow;
         int rows;
+        bool direct;   // a file our own reader reads
+        bool hasAlpha; // RGBA rather than RGB
     };
 
     std::vector<Band> bands;
@@ -71,5 +84,6 @@ PixelTarget pixelTargetOf (juce::Image& image);
 
 // The whole picture, every band decoded on the calling thread; an empty image when the
 // data is not a complete set of bands of this size or any band fails to decode.
-juce::Image decodePngBands (const void* data, size_t size, int width, int height);
+juce::Image decodePngBands (const void* data, size_t size, int width, int height,
+                            PngBands::Reader reader = PngBands::Reader::fastest);
 } // namespace resources

@@ -84,6 +84,27 @@ int runArtworkBenchmark (const juce::StringArray& args)
                      megabytes (static_cast<double> (bytes)), static_cast<double> (rssAfter - rssBefore) / 1024.0);
     }
 
+    // The two band readers on the same pictures, taking turns so that the machine's load
+    // falls on both alike: the best of three whole passes each.
+    {
+        using Reader = resources::PngBands::Reader;
+        auto pass = [] (Reader reader)
+        {
+            const auto start = Clock::now();
+            for (const auto& r : resources::allImages())
+                resources::decodePngBands (r.data, static_cast<size_t> (r.dataSize), r.width, r.height, reader);
+            return millisecondsSince (start);
+        };
+        double own = 1.0e9, juceLoader = 1.0e9;
+        for (int round = 0; round < 3; ++round)
+        {
+            own = std::min (own, pass (Reader::fastest));
+            juceLoader = std::min (juceLoader, pass (Reader::juceLoader));
+        }
+        std::printf ("one by one on one thread, best of 3: our band reader %.0f ms, JUCE's PNG loader %.0f ms\n", own,
+                     juceLoader);
+    }
+
     // The editor's first use: the process-wide store, every image decoded once, in parallel.
     {
         const long rssBefore = residentKilobytes();

@@ -24,11 +24,22 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1.0e-9;
+}
+
+double threadCpuSeconds()
+{
+    return cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Every thread of the process: the message thread and the artwork store's decoding threads.
+double processCpuSeconds()
+{
+    return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
 }
 
 double megabytes (double bytes)
@@ -136,6 +147,16 @@ double timeOpen (PluginProcessor& processor, std::unique_ptr<Window>& window)
     return millisecondsSince (start);
 }
 
+bool allReelsDecoded()
+{
+    using resources::ImageId;
+    for (auto id :
+         { ImageId::reelLeftBlue, ImageId::reelLeftCopper, ImageId::reelRightSpoked, ImageId::reelRightSlotted })
+        if (!resources::isDecoded (id))
+            return false;
+    return true;
+}
+
 void prepare (PluginProcessor& p)
 {
     p.setRateAndBufferSizeDetails (48000.0, 512);
@@ -163,10 +184,19 @@ int runEditorBenchmark (const juce::StringArray& args)
         PluginProcessor processor;
         prepare (processor);
         std::unique_ptr<Window> window;
+        // On a loaded machine the wall time depends on how many cores the decoding threads
+        // get; the CPU time they and the message thread spend says what the open costs.
+        const double cpuStart = processCpuSeconds();
         const double first = timeOpen (processor, window);
-        pump (300);
-        std::printf ("editor open, first in the process: %.0f ms (%d images decoded, %.1f MB of pixels)\n", first,
-                     resources::decodedImageCount(), megabytes (static_cast<double> (resources::decodedImageBytes())));
+        const double firstCpu = processCpuSeconds() - cpuStart;
+        const int decodedAtFirstPaint = resources::decodedImageCount();
+        // The reel set the formula does not show follows once the window stands.
+        for (int waited = 0; waited < 5000 && !allReelsDecoded(); waited += 20)
+            pump (20);
+        std::printf ("editor open, first in the process: %.0f ms, %.0f ms of CPU over all threads (%d images decoded "
+                     "by its first paint; %d, %.1f MB of pixels, once the other reels are decoded too)\n",
+                     first, 1000.0 * firstCpu, decodedAtFirstPaint, resources::decodedImageCount(),
+                     megabytes (static_cast<double> (resources::decodedImageBytes())));
         window.reset();
         pump (100);
 

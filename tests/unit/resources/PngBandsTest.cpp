@@ -65,9 +65,17 @@ juce::String firstDifference (const juce::Image& a, const juce::Image& b)
     return {};
 }
 
-juce::Image decode (const juce::MemoryBlock& data, int width, int height)
+using Reader = resources::PngBands::Reader;
+constexpr Reader readers[] = { Reader::fastest, Reader::juceLoader };
+
+const char* nameOf (Reader reader)
 {
-    return resources::decodePngBands (data.getData(), data.getSize(), width, height);
+    return reader == Reader::fastest ? "our reader" : "JUCE's loader";
+}
+
+juce::Image decode (const juce::MemoryBlock& data, int width, int height, Reader reader = Reader::fastest)
+{
+    return resources::decodePngBands (data.getData(), data.getSize(), width, height, reader);
 }
 } // namespace
 
@@ -88,37 +96,38 @@ TEST (PngBands, BandsDecodeIntoOnePictureWithEveryRowInPlace)
         { "rows past 255 in one band", juce::Image::ARGB, 3, 600, { 299, 301 } },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto picture = drawPicture (c.format, c.width, c.height);
-        const auto image = decode (join (encodeBands (picture, c.bandRows)), c.width, c.height);
-        ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), c.width);
-        EXPECT_EQ (image.getHeight(), c.height);
-        EXPECT_EQ (image.getFormat(), c.format);
-
-        // The same pixels as the picture written as one PNG file and decoded by JUCE: what
-        // the editor drew before its strips were stored in bands.
-        const auto whole = juce::ImageFileFormat::loadFrom (encode (picture).getData(), encode (picture).getSize());
-        EXPECT_EQ (firstDifference (image, whole), "");
-
-        // Around every seam, the rows are the ones drawn there.
-        int seam = 0;
-        for (size_t b = 0; b + 1 < c.bandRows.size(); ++b)
+        for (auto reader : readers)
         {
-            seam += c.bandRows[b];
-            // Columns where the picture is opaque, so the colour comes back exactly.
-            for (int y : { seam - 1, seam })
-                for (int x : { 0, 3 * (c.width / 6), 3 * ((c.width - 1) / 3) })
-                {
-                    const auto decoded = image.getPixelAt (x, y);
-                    EXPECT_EQ (decoded.getRed(), y & 0xff) << x << ", " << y;
-                    EXPECT_EQ (decoded.getGreen(), y >> 8) << x << ", " << y;
-                    EXPECT_EQ (decoded.getBlue(), x & 0xff) << x << ", " << y;
-                    EXPECT_EQ (decoded, picture.getPixelAt (x, y)) << x << ", " << y;
-                }
+            SCOPED_TRACE (juce::String (c.name) + ", " + nameOf (reader));
+            const auto picture = drawPicture (c.format, c.width, c.height);
+            const auto image = decode (join (encodeBands (picture, c.bandRows)), c.width, c.height, reader);
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getWidth(), c.width);
+            EXPECT_EQ (image.getHeight(), c.height);
+            EXPECT_EQ (image.getFormat(), c.format);
+
+            // The same pixels as the picture written as one PNG file and decoded by JUCE: what
+            // the editor drew before its strips were stored in bands.
+            const auto whole = juce::ImageFileFormat::loadFrom (encode (picture).getData(), encode (picture).getSize());
+            EXPECT_EQ (firstDifference (image, whole), "");
+
+            // Around every seam, the rows are the ones drawn there.
+            int seam = 0;
+            for (size_t b = 0; b + 1 < c.bandRows.size(); ++b)
+            {
+                seam += c.bandRows[b];
+                // Columns where the picture is opaque, so the colour comes back exactly.
+                for (int y : { seam - 1, seam })
+                    for (int x : { 0, 3 * (c.width / 6), 3 * ((c.width - 1) / 3) })
+                    {
+                        const auto decoded = image.getPixelAt (x, y);
+                        EXPECT_EQ (decoded.getRed(), y & 0xff) << x << ", " << y;
+                        EXPECT_EQ (decoded.getGreen(), y >> 8) << x << ", " << y;
+                        EXPECT_EQ (decoded.getBlue(), x & 0xff) << x << ", " << y;
+                        EXPECT_EQ (decoded, picture.getPixelAt (x, y)) << x << ", " << y;
+                    }
+            }
         }
-    }
 }
 
 TEST (PngBands, FramesCutAcrossASeamAreTheFramesOfTheWholePicture)
@@ -163,10 +172,11 @@ TEST (PngBands, IncompleteOrDamagedDataGivesAnEmptyImage)
         { "no data", juce::MemoryBlock(), 90 },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_FALSE (decode (c.data, 24, c.height).isValid());
-    }
+        for (auto reader : readers)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + nameOf (reader));
+            EXPECT_FALSE (decode (c.data, 24, c.height, reader).isValid());
+        }
 
     // A size without data is no data either.
     EXPECT_FALSE (resources::decodePngBands (nullptr, 100, 24, 90).isValid());
