@@ -119,24 +119,32 @@ void HissGenerator::process (juce::AudioBuffer<double>& buffer) noexcept
 
 void HissGenerator::drawNoise (int channels, int n) noexcept
 {
-    // Sample by sample and channel by channel within a sample: the two noise
-    // sources share the instance's generator, so their draws alternate. Their last
-    // outputs are never read, so the values are drawn without keeping them.
+    // The two noise sources share the instance's generator and take turns on it, channel
+    // 0's draw and then channel 1's on every sample, so the draws come interleaved. Their
+    // last outputs are never read, so the values are drawn without keeping them.
+    const int count = channels * n;
+    generator.fill (draws.data(), count);
+
+    // White noise as stk::Noise makes it, scaled, and limited to [0, noiseLimit] without
+    // a branch: half the draws fall below 0 at random, which no branch predictor follows.
     const auto scale = static_cast<double> (noiseScale);
     const auto limit = static_cast<double> (noiseLimit);
-    auto& source = generator;
-    const auto rectify = [&] { return juce::jlimit (0.0, limit, scale * stk::Noise::white (source)); };
+    const auto rectify = [scale, limit] (int draw) noexcept
+    {
+        const double white = 2.0 * static_cast<double> (draw) / (stk::Random15::maxValue + 1.0) - 1.0;
+        return lanes::min (lanes::max (scale * white, 0.0), limit);
+    };
     double* left = rectified.data();
     double* right = rectified.data() + chunkLength;
     if (channels == 2)
         for (int i = 0; i < n; ++i)
         {
-            left[i] = rectify();
-            right[i] = rectify();
+            left[i] = rectify (draws[static_cast<size_t> (2 * i)]);
+            right[i] = rectify (draws[static_cast<size_t> (2 * i + 1)]);
         }
     else
         for (int i = 0; i < n; ++i)
-            left[i] = rectify();
+            left[i] = rectify (draws[static_cast<size_t> (i)]);
 }
 
 template <size_t channels, size_t steps>

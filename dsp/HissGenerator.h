@@ -81,6 +81,8 @@ private:
     // The drawn noise of one chunk, channel after channel.
     static constexpr int chunkLength = 256;
     std::array<double, 2 * chunkLength> rectified {};
+    // The generator's draws for one chunk, both channels interleaved as drawn.
+    std::array<int, 2 * chunkLength> draws {};
     double level = 0.0;
     double colourFactor = 0.0;
     bool formulaFlag = false;

@@ -179,3 +179,21 @@ TEST (Noise, SourcesMadeTogetherDrawTheirOwnSequencesAndSharedOnesTakeTurns)
         EXPECT_EQ (right.tick(), stk::Noise::white (reference));
     }
 }
+
+TEST (Random15, FillGivesTheValuesOfSuccessiveDrawsWhateverTheCount)
+{
+    // Counts around the four values made at a time, and seeds whose states wrap at once.
+    for (std::uint32_t seed : { 1u, 99u, 0xffffffffu, 0x80000000u })
+        for (int count : { 0, 1, 3, 4, 5, 8, 17, 512 })
+        {
+            stk::Random15 filled (seed), drawn (seed);
+            std::vector<int> values (static_cast<size_t> (count) + 1, -1);
+            filled.fill (values.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (values[static_cast<size_t> (i)], drawn.next()) << seed << " " << count << " " << i;
+            EXPECT_EQ (values.back(), -1) << "wrote past the count";
+            // The state moved on by exactly the count.
+            for (int i = 0; i < 8; ++i)
+                ASSERT_EQ (filled.next(), drawn.next()) << seed << " " << count;
+        }
+}
