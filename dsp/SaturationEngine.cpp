@@ -3,6 +3,7 @@
 #include "dsp/Jitter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -121,6 +122,15 @@ int SaturationEngine::getDryDelaySamples() const noexcept
 //==============================================================================
 void SaturationEngine::reset()
 {
+    // A glide in flight lands where it was going.
+    if (driveGlide.remaining > 0)
+    {
+        unit (parallelHighSoft).setDrive (driveGlide.target[0]);
+        unit (parallelHighSine).setDrive (driveGlide.target[1]);
+        driveCompensation = driveGlide.target[2];
+        driveGlide.remaining = 0;
+    }
+
     buildOversamplers (numChannels());
     for (auto* set : { &oversamplersA, &oversamplersB })
         for (auto& o : *set)
@@ -190,8 +200,11 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
     crestSignal.setSize (1, maxBlock, false, true, false);
     crestSignal.clear();
-    for (auto* v : { &reductionGains, &softAmounts, &sineAmounts })
+    for (auto* v :
+         { &reductionGains, &softAmounts, &sineAmounts, &glideSoftDrives, &glideSineDrives, &glideCompensations })
         v->assign (static_cast<size_t> (maxBlock), 0.0f);
+    glideLength = juce::jmax (1, juce::roundToInt (settingGlideSeconds * spec.sampleRate));
+    processedSincePrepare = false;
 
     if (oversamplerChannels != juce::jmax (1, channels))
         buildOversamplers (channels);
@@ -216,16 +229,46 @@ void SaturationEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     latencyDelayA.prepare (spec);
     latencyDelayB.prepare (spec);
 
+    // No block runs here: each default is derived as it is stored, in index order,
+    // and nothing set before is left to override them.
+    driveGlide.remaining = 0;
     for (int i = 0; i < SaturationSettings::count; ++i)
-        setParameter (i, defaultSaturationSettings[static_cast<size_t> (i)]);
+    {
+        const float value = defaultSaturationSettings[static_cast<size_t> (i)];
+        if (settings.store (i, value))
+            applySetting (i, value, false);
+    }
+    pendingSettings.store (0, std::memory_order_relaxed);
+    driveGlideRequested.store (false, std::memory_order_relaxed);
 }
 
 //==============================================================================
-void SaturationEngine::setParameter (int index, float value) noexcept
+void SaturationEngine::setParameter (int index, float value, Change change) noexcept
 {
     if (!settings.store (index, value))
         return;
 
+    if (index == calibratedDriveSetting)
+        driveGlideRequested.store (change == Change::glide, std::memory_order_relaxed);
+    // Released after the value: the audio thread that sees the bit sees the value.
+    pendingSettings.fetch_or (std::uint64_t { 1 } << index, std::memory_order_release);
+}
+
+void SaturationEngine::applyPendingSettings() noexcept
+{
+    auto pending = pendingSettings.exchange (0, std::memory_order_acquire);
+    while (pending != 0)
+    {
+        const int index = std::countr_zero (pending);
+        pending &= pending - 1;
+        const bool glide =
+            index == calibratedDriveSetting && driveGlideRequested.exchange (false, std::memory_order_relaxed);
+        applySetting (index, settings.get (index), glide);
+    }
+}
+
+void SaturationEngine::applySetting (int index, float value, bool glide) noexcept
+{
     auto& detector = compressor->getDetector();
 
     switch (index)
@@ -312,10 +355,7 @@ void SaturationEngine::setParameter (int index, float value) noexcept
         limiterB->thresholdDb = static_cast<double> (value);
         limiterB->update();
         break;
-    case 35:
-        applyParallelDrives (value);
-        driveCompensation = driveCompensationGain (value);
-        break;
+    case 35: applyDriveValue (value, glide); break;
     case 36:
         detector.timeScale = detectorTimeScale (value);
         detector.updateCoefficients();
@@ -324,9 +364,7 @@ void SaturationEngine::setParameter (int index, float value) noexcept
     case 51:
     {
         applyMainDrives (value);
-        const float driveValue = settings.get (35);
-        applyParallelDrives (driveValue);
-        driveCompensation = driveCompensationGain (driveValue);
+        applyDriveValue (settings.get (35), false);
         break;
     }
     case 52: detector.attackScale = automaticTimeScale (value); break;
@@ -366,6 +404,56 @@ void SaturationEngine::applyParallelDrives (float driveValue) noexcept
     unit (parallelLowSine).setDrive (sine);
     unit (parallelHighSoft).setDrive (parallelHighDrive (soft, driveValue));
     unit (parallelHighSine).setDrive (parallelHighDrive (sine, driveValue));
+}
+
+void SaturationEngine::applyDriveValue (float driveValue, bool glide) noexcept
+{
+    auto& g = driveGlide;
+    // Right after prepare there is nothing to glide from.
+    glide = glide && processedSincePrepare;
+    if (!glide && g.remaining == 0)
+    {
+        applyParallelDrives (driveValue);
+        driveCompensation = driveCompensationGain (driveValue);
+        return;
+    }
+
+    // The low units follow the main drives, which never glide.
+    const float soft = unit (mainSoft).getDrive();
+    const float sine = unit (mainSine).getDrive();
+    unit (parallelLowSoft).setDrive (soft);
+    unit (parallelLowSine).setDrive (sine);
+
+    if (g.remaining == 0)
+        g.current = { static_cast<double> (unit (parallelHighSoft).getDrive()),
+                      static_cast<double> (unit (parallelHighSine).getDrive()),
+                      static_cast<double> (driveCompensation) };
+    // A new glide takes the whole length; a change during one re-aims it over the rest.
+    if (glide)
+        g.remaining = glideLength;
+    g.target = { parallelHighDrive (soft, driveValue), parallelHighDrive (sine, driveValue),
+                 driveCompensationGain (driveValue) };
+    for (size_t k = 0; k < g.current.size(); ++k)
+        g.step[k] = (static_cast<double> (g.target[k]) - g.current[k]) / static_cast<double> (g.remaining);
+}
+
+void SaturationEngine::fillDriveGlide (int n) noexcept
+{
+    auto& g = driveGlide;
+    float* values[DriveGlide::numValues] = { glideSoftDrives.data(), glideSineDrives.data(),
+                                             glideCompensations.data() };
+    for (int i = 0; i < n; ++i)
+    {
+        if (g.remaining > 0 && --g.remaining > 0)
+            for (size_t k = 0; k < g.current.size(); ++k)
+                g.current[k] += g.step[k];
+        else
+            for (size_t k = 0; k < g.current.size(); ++k)
+                g.current[k] = static_cast<double> (g.target[k]);
+        for (size_t k = 0; k < g.current.size(); ++k)
+            values[k][i] = static_cast<float> (g.current[k]);
+    }
+    driveCompensation = static_cast<float> (g.current[2]);
 }
 
 void SaturationEngine::updateBank (int index) noexcept
@@ -423,6 +511,8 @@ void SaturationEngine::updateLatency() noexcept
 //==============================================================================
 void SaturationEngine::process (juce::AudioBuffer<double>& buffer) noexcept
 {
+    applyPendingSettings();
+
     const int n = buffer.getNumSamples();
     // An empty block would leave the crest-factor averages at 0 / 0 for good.
     if (n <= 0 || numChannels() <= 0)
@@ -478,6 +568,7 @@ void SaturationEngine::processBlock (juce::AudioBuffer<double>& buffer) noexcept
         else
             buffer.copyFrom (c, 0, working, c, 0, n);
     }
+    processedSincePrepare = true;
 }
 
 void SaturationEngine::processBody() noexcept
@@ -832,7 +923,20 @@ void SaturationEngine::processDrift() noexcept
 
             const float q = static_cast<float> (slow * 0.15f) + 1.0f;
             applyMainDrives (q * settings.get (51));
-            applyParallelDrives (q * settings.get (35));
+            if (driveGlide.remaining == 0)
+            {
+                applyParallelDrives (q * settings.get (35));
+            }
+            else
+            {
+                // During a glide the step re-aims the parallel drives; the compensation
+                // keeps its target, as the step never moves it.
+                const float compensationTarget = driveGlide.target[2];
+                applyDriveValue (q * settings.get (35), false);
+                driveGlide.target[2] = compensationTarget;
+                driveGlide.step[2] = (static_cast<double> (compensationTarget) - driveGlide.current[2]) /
+                                     static_cast<double> (driveGlide.remaining);
+            }
 
             slowDrift = slow;
             lastSlowDriftMs = clock();
@@ -865,7 +969,15 @@ void SaturationEngine::processDrift() noexcept
 void SaturationEngine::processParallelSaturation (juce::AudioBuffer<double>& target) noexcept
 {
     const int n = target.getNumSamples();
+    // While the drive value glides, the high units and the compensation take a value
+    // per sample; otherwise the settled ones.
+    const bool gliding = driveGlide.remaining > 0;
+    if (gliding)
+        fillDriveGlide (n);
     const auto compensation = static_cast<double> (driveCompensation);
+    const float* softDrives = glideSoftDrives.data();
+    const float* sineDrives = glideSineDrives.data();
+    const float* compensations = glideCompensations.data();
 
     // Each unit keeps its state per channel, so each runs over a whole channel of its
     // chain's copy of the signal in turn. Only the extra saturation the drive value
@@ -878,12 +990,23 @@ void SaturationEngine::processParallelSaturation (juce::AudioBuffer<double>& tar
         std::copy (x, x + n, high);
         std::copy (x, x + n, low);
 
-        unit (parallelHighSoft).process (high, n, c);
-        unit (parallelHighSine).process (high, n, c);
+        if (gliding)
+        {
+            unit (parallelHighSoft).processWithDrives (high, softDrives, n, c);
+            unit (parallelHighSine).processWithDrives (high, sineDrives, n, c);
+        }
+        else
+        {
+            unit (parallelHighSoft).process (high, n, c);
+            unit (parallelHighSine).process (high, n, c);
+        }
         unit (parallelLowSoft).process (low, n, c);
         unit (parallelLowSine).process (low, n, c);
 
-        if (compensation != 0.0)
+        if (gliding)
+            for (int i = 0; i < n; ++i)
+                x[i] += (high[i] - low[i]) * static_cast<double> (compensations[i]);
+        else if (compensation != 0.0)
             for (int i = 0; i < n; ++i)
                 x[i] += (high[i] - low[i]) * compensation;
     }

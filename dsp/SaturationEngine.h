@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,10 +71,30 @@ public:
     void reset();
     void prepare (const juce::dsp::ProcessSpec& newSpec);
 
-    // Stores a setting and derives what depends on it. Setting 35 comes from the
-    // audio thread every block; the settings menu sends the whole table from the
-    // message thread. Indices without storage are ignored.
-    void setParameter (int index, float value) noexcept;
+    // How a change of the drive value (setting 35) reaches the parallel saturation:
+    // at once, or along a straight line over settingGlideSeconds.
+    enum class Change
+    {
+        jump,
+        glide
+    };
+    static constexpr double settingGlideSeconds = 0.05;
+
+    // Stores a setting; any thread may call it while blocks run. getSetting reads
+    // the value at once; what the engine derives from it (coefficients, drives,
+    // delays) is derived on the audio thread at the start of the next block, in
+    // index order, so no other thread writes what a running block reads. Setting
+    // 35 comes from the audio thread every block; the settings menu's defaults may
+    // come from any thread. Indices without storage are ignored.
+    //
+    // A glide is asked for when a setting the user moves changes the drive value;
+    // once one runs, every change of the drive value re-aims it until it ends.
+    void setParameter (int index, float value, Change change = Change::jump) noexcept;
+
+    // Derives what the settings stored since the last block give, now. Only for the
+    // thread that runs the blocks, or while none runs; process calls it first.
+    void applyPendingSettings() noexcept;
+    bool hasPendingSettings() const noexcept { return pendingSettings.load (std::memory_order_relaxed) != 0; }
 
     // One block, in place, on the first N channels (N from the prepared spec).
     void process (juce::AudioBuffer<double>& buffer) noexcept;
@@ -93,6 +114,8 @@ public:
     const StereoFilter& getDetectorHighPass() const noexcept { return detectorHighPass; }
     const StereoFilter& getBankFilter (int bank, BankFilter filter) const noexcept;
     float getDriveCompensation() const noexcept { return driveCompensation; }
+    // Samples left of the drive value's glide; 0 when none runs.
+    int getDriveGlideRemaining() const noexcept { return driveGlide.remaining; }
     const BlockDelayLine& getLatencyDelay (int index) const noexcept
     {
         return index == 1 ? latencyDelayB : latencyDelayA;
@@ -123,8 +146,13 @@ private:
     void updateLatency() noexcept;
     void updateBank (int bank) noexcept;
     void setDetectorSvfCutoff (float hz) noexcept;
+    void applySetting (int index, float value, bool glide) noexcept;
     void applyMainDrives (float amount) noexcept;
     void applyParallelDrives (float driveValue) noexcept;
+    // The drive value's targets (parallel high drives, compensation) from the main
+    // drives and the value: set at once, or glided to from where they are.
+    void applyDriveValue (float driveValue, bool glide) noexcept;
+    void fillDriveGlide (int numSamples) noexcept;
 
     void processBlock (juce::AudioBuffer<double>& buffer) noexcept;
     void processBody() noexcept;
@@ -165,6 +193,26 @@ private:
     std::array<bool, numBanks> bandInUse {}; // whether the bank's band was added in the last block
 
     float driveCompensation = 1.0f;
+
+    // Settings stored since the last block, one bit per index (64 has no storage),
+    // and whether the last change of the drive value asked for a glide.
+    std::atomic<std::uint64_t> pendingSettings { 0 };
+    std::atomic<bool> driveGlideRequested { false };
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+
+    // The glide of the drive value's targets, audio thread only: the parallel high
+    // soft and sine drives and the compensation gain, in that order.
+    struct DriveGlide
+    {
+        static constexpr int numValues = 3;
+        std::array<double, numValues> current {}, step {};
+        std::array<float, numValues> target {};
+        int remaining = 0;
+    };
+    DriveGlide driveGlide;
+    int glideLength = 2205;
+    bool processedSincePrepare = false;
+    std::vector<float> glideSoftDrives, glideSineDrives, glideCompensations; // per sample of one block
 
     juce::Random random { 1 }; // a fixed seed: the drift is the same in every session
 

@@ -121,9 +121,14 @@ inline float flutterAmount (float v, float effectiveFlutter, float reference, bo
 
 // Saturation engine setting 35 for entry value v: Bias HI's range lifts it while
 // Bias HI is on.
+inline float biasHighLiftDb (bool biasHighOn, float effectiveBiasHigh) noexcept
+{
+    return biasHighOn ? std::abs (effectiveBiasHigh) : 0.0f;
+}
+
 inline float engineDriveSetting (float v, bool biasHighOn, float effectiveBiasHigh) noexcept
 {
-    const float g = biasHighOn ? std::abs (effectiveBiasHigh) : 0.0f;
+    const float g = biasHighLiftDb (biasHighOn, effectiveBiasHigh);
     const float k = std::pow (10.0f, g / 20.0f);
     const float x = v / 100.0f * k;
     return x < 0.001f ? 0.001f : (x > 100.0f ? 100.0f : x);

@@ -507,6 +507,9 @@ private:
     // a calibration even when it does not fill a window.
     bool calibrationAwaitsFirstBlock = true;
     std::array<float, 4> calibrationThresholds { { -12.0f, -18.0f, -24.0f, -30.0f } };
+    // Audio thread: the Bias HI lift (dB) in the engine's drive value at the last
+    // calibrated block; a change of it glides the drive value.
+    float calibratedBiasHighLift = 0.0f;
     std::atomic<bool> levelHistoryResetPending { false };
 
     std::atomic<float> audioDimming { 1.0f };

@@ -195,8 +195,16 @@ void PluginProcessor::setCalibrationValue (int index, float value) noexcept
 
     case 70:
     {
-        saturationEngine.setParameter (
-            35, calconv::engineDriveSetting (value, settingValues.get (218) != 0.0f, settingValues.get (220)));
+        // A move of Bias HI (its switch or its range) glides the engine's parallel
+        // drives and their compensation; a change of the tape level alone steps them.
+        const bool biasHighOn = settingValues.get (218) != 0.0f;
+        const float biasHigh = settingValues.get (220);
+        const float lift = calconv::biasHighLiftDb (biasHighOn, biasHigh);
+        const auto change =
+            lift != calibratedBiasHighLift ? SaturationEngine::Change::glide : SaturationEngine::Change::jump;
+        calibratedBiasHighLift = lift;
+        saturationEngine.setParameter (SaturationEngine::calibratedDriveSetting,
+                                       calconv::engineDriveSetting (value, biasHighOn, biasHigh), change);
         break;
     }
 

@@ -36,6 +36,13 @@ struct Rig
         engine.prepare ({ rate, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) });
     }
 
+    // Stores a setting and derives it at once, as the next block would.
+    void set (int index, float value)
+    {
+        engine.setParameter (index, value);
+        engine.applyPendingSettings();
+    }
+
     SaturationEngine engine;
     juce::uint32 now;
 };
@@ -273,7 +280,7 @@ TEST (SaturationEngine, SetParameterDerivesTheStagesValues)
     {
         SCOPED_TRACE (c.name);
         Rig rig (44100.0, 256, 2);
-        rig.engine.setParameter (c.index, c.value);
+        rig.set (c.index, c.value);
         EXPECT_EQ (rig.engine.getSetting (c.index), c.value);
         c.check (rig.engine);
     }
@@ -289,7 +296,7 @@ TEST (SaturationEngine, Setting60PicksTheDcBlockerCutoff)
         for (const auto& [value, hz] : cases)
         {
             globalDcBlockerCutoff = -1.0f;
-            rig.engine.setParameter (60, value);
+            rig.set (60, value);
             EXPECT_EQ (globalDcBlockerCutoff, hz) << value;
             const double a = std::exp (-6.283185307179586 * static_cast<double> (hz) / rate);
             for (int u = 0; u < SaturationEngine::numUnits; ++u)
@@ -317,17 +324,17 @@ TEST (SaturationEngine, FactorIndexAndDryDelayFollowSettings39And40)
     for (const auto& c : cases)
     {
         Rig rig (c.rate, 256, 2);
-        rig.engine.setParameter (40, c.mode);
-        rig.engine.setParameter (39, c.enabled);
+        rig.set (40, c.mode);
+        rig.set (39, c.enabled);
         EXPECT_EQ (rig.engine.getFactorIndex(), c.index) << c.rate << " " << c.mode;
         EXPECT_EQ (rig.engine.getDryDelaySamples(), c.dryDelay) << c.rate << " " << c.mode;
     }
 
     // Switching the stages back to the base rate drops the delay again.
     Rig rig (44100.0, 256, 2);
-    rig.engine.setParameter (39, 1.0f);
+    rig.set (39, 1.0f);
     EXPECT_EQ (rig.engine.getDryDelaySamples(), 98);
-    rig.engine.setParameter (40, 7.0f);
+    rig.set (40, 7.0f);
     EXPECT_EQ (rig.engine.getDryDelaySamples(), 0);
 }
 
@@ -892,4 +899,193 @@ TEST (SaturationEngine, ResendingUnchangedLatencySettingsKeepsTheDrySignal)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < plain.getNumSamples(); ++i)
             ASSERT_EQ (plain.getSample (c, i), resent.getSample (c, i)) << c << " " << i;
+}
+
+//==============================================================================
+namespace
+{
+juce::AudioBuffer<double> sine (int channels, int samples, double rate, double hz, double amplitude)
+{
+    juce::AudioBuffer<double> b (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return b;
+}
+
+// The largest second difference of channel 0 over samples [from, to).
+double largestSecondDifference (const juce::AudioBuffer<double>& b, int from, int to)
+{
+    double largest = 0.0;
+    for (int i = juce::jmax (2, from); i < to; ++i)
+        largest =
+            std::max (largest, std::abs (b.getSample (0, i) - 2.0 * b.getSample (0, i - 1) + b.getSample (0, i - 2)));
+    return largest;
+}
+} // namespace
+
+TEST (SaturationEngine, SettingsFromAnotherThreadReachTheNextBlockAsFromTheAudioThread)
+{
+    // A setting stored on another thread between two blocks sounds from the next
+    // block on, sample for sample as one stored on the audio thread right before it.
+    const std::pair<int, float> changes[] = { { 21, -6.0f }, { 3, 0.5f },  { 51, 80.0f }, { 7, -30.0f },
+                                              { 39, 1.0f },  { 15, 0.8f }, { 35, 2.0f },  { 14, 0.0f } };
+    constexpr int block = 128, changeBlock = 6, numBlocks = 12;
+    const auto input = noise (2, block * numBlocks, 0.6, 5);
+
+    enum class From
+    {
+        nowhere,
+        audioThread,
+        otherThread
+    };
+    for (const auto& [index, value] : changes)
+    {
+        SCOPED_TRACE (index);
+        const auto render = [&, index = index, value = value] (From from)
+        {
+            Rig rig (48000.0, block, 2);
+            juce::AudioBuffer<double> out;
+            out.makeCopyOf (input);
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                if (b == changeBlock && from == From::audioThread)
+                    rig.engine.setParameter (index, value);
+                if (b == changeBlock && from == From::otherThread)
+                    std::thread ([&] { rig.engine.setParameter (index, value); }).join();
+                juce::AudioBuffer<double> piece (out.getArrayOfWritePointers(), 2, b * block, block);
+                rig.engine.process (piece);
+            }
+            return out;
+        };
+        const auto unchanged = render (From::nowhere);
+        const auto onAudioThread = render (From::audioThread);
+        const auto fromOtherThread = render (From::otherThread);
+
+        int firstDifference = -1;
+        for (int i = 0; i < input.getNumSamples() && firstDifference < 0; ++i)
+            if (unchanged.getSample (0, i) != fromOtherThread.getSample (0, i))
+                firstDifference = i;
+        EXPECT_GE (firstDifference, changeBlock * block);
+        EXPECT_LT (firstDifference, (changeBlock + 1) * block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (onAudioThread.getSample (c, i), fromOtherThread.getSample (c, i)) << c << " " << i;
+    }
+}
+
+TEST (SaturationEngine, SettingsStoredWhileNoBlockRunsTakeEffect)
+{
+    // Stored after prepare and before the first block: derived by that block.
+    {
+        Rig rig (44100.0, 256, 2);
+        rig.engine.setParameter (51, 50.0f);
+        rig.engine.setParameter (34, -6.0f);
+        EXPECT_TRUE (rig.engine.hasPendingSettings());
+        juce::AudioBuffer<double> b (2, 256);
+        b.clear();
+        rig.engine.process (b);
+        EXPECT_FALSE (rig.engine.hasPendingSettings());
+        EXPECT_FLOAT_EQ (rig.engine.getSaturator (SaturationEngine::mainSoft).getDrive(), 0.04f);
+        EXPECT_EQ (rig.engine.getLimiterA().thresholdDb, -6.0);
+    }
+
+    // Stored before prepare: prepare loads the default table over it and leaves
+    // nothing behind that a later block would derive.
+    {
+        SaturationEngine engine;
+        engine.setParameter (21, -12.0f);
+        engine.setParameter (35, 3.0f, SaturationEngine::Change::glide);
+        engine.reset();
+        engine.prepare ({ 48000.0, 256, 2 });
+        EXPECT_FALSE (engine.hasPendingSettings());
+        EXPECT_EQ (engine.getSetting (21), defaultSaturationSettings[21]);
+        EXPECT_EQ (engine.getDriveCompensation(),
+                   saturationmath::driveCompensationGain (defaultSaturationSettings[35]));
+        EXPECT_EQ (engine.getDriveGlideRemaining(), 0);
+    }
+}
+
+TEST (SaturationEngine, DriveValueGlidesWhenAskedAndStepsOtherwise)
+{
+    using U = SaturationEngine;
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int glideLength = juce::roundToInt (SaturationEngine::settingGlideSeconds * rate);
+        constexpr int block = 64;
+        const int settle = 40 * block;
+        const int total = (settle + glideLength + 20 * block) / block * block;
+        const auto input = sine (2, total, rate, 100.0, 0.7);
+
+        const auto render = [&] (SaturationEngine::Change change, std::vector<float>* highDrives)
+        {
+            Rig rig (rate, block, 2);
+            rig.set (51, 100.0f); // hot main drives, so the parallel difference is large
+            juce::AudioBuffer<double> out;
+            out.makeCopyOf (input);
+            for (int start = 0; start < total; start += block)
+            {
+                if (start == settle)
+                {
+                    rig.engine.setParameter (35, 4.0f, change);
+                    // Setting 35 comes every block; the same value again keeps the glide going.
+                }
+                else if (start > settle)
+                {
+                    rig.engine.setParameter (35, 4.0f);
+                }
+                juce::AudioBuffer<double> piece (out.getArrayOfWritePointers(), 2, start, block);
+                rig.engine.process (piece);
+                if (highDrives != nullptr)
+                    highDrives->push_back (rig.engine.getSaturator (U::parallelHighSoft).getDrive());
+            }
+            EXPECT_EQ (rig.engine.getDriveGlideRemaining(), 0);
+            EXPECT_EQ (rig.engine.getDriveCompensation(), saturationmath::driveCompensationGain (4.0f));
+            EXPECT_FLOAT_EQ (
+                rig.engine.getSaturator (U::parallelHighSoft).getDrive(),
+                saturationmath::parallelHighDrive (rig.engine.getSaturator (U::mainSoft).getDrive(), 4.0f));
+            return out;
+        };
+
+        std::vector<float> glidingDrives, steppingDrives;
+        const auto glided = render (SaturationEngine::Change::glide, &glidingDrives);
+        const auto stepped = render (SaturationEngine::Change::jump, &steppingDrives);
+
+        // Stepped, the drive is at its new value after the block of the change; glided,
+        // it rises block by block and arrives after the glide's length.
+        const auto changeBlock = static_cast<size_t> (settle / block);
+        const float from = steppingDrives[changeBlock - 1], to = steppingDrives.back();
+        EXPECT_EQ (steppingDrives[changeBlock], to);
+        const auto arrival = changeBlock + static_cast<size_t> ((glideLength - 1) / block);
+        for (size_t b = changeBlock; b < arrival; ++b)
+        {
+            EXPECT_GT (glidingDrives[b], b == changeBlock ? from : glidingDrives[b - 1]) << b;
+            EXPECT_LT (glidingDrives[b], to) << b;
+        }
+        EXPECT_EQ (glidingDrives[arrival], to);
+
+        // Before the change both renders are the same; the step clicks, the glide not.
+        for (int i = 0; i < settle; ++i)
+            ASSERT_EQ (glided.getSample (0, i), stepped.getSample (0, i)) << i;
+        // The steady parts on either side: before the change and once both have arrived.
+        const double steady = std::max (largestSecondDifference (stepped, settle / 2, settle),
+                                        largestSecondDifference (stepped, settle + glideLength + block, total));
+        const double glide = largestSecondDifference (glided, settle, total);
+        const double step = largestSecondDifference (stepped, settle, total);
+        EXPECT_LE (glide, 1.2 * steady);
+        EXPECT_GT (step, 2.0 * steady);
+    }
+}
+
+TEST (SaturationEngine, GlideAskedForRightAfterPrepareSteps)
+{
+    // Right after prepare nothing has sounded to glide from.
+    Rig rig (48000.0, 128, 2);
+    rig.engine.setParameter (35, 2.0f, SaturationEngine::Change::glide);
+    juce::AudioBuffer<double> b (2, 128);
+    b.clear();
+    rig.engine.process (b);
+    EXPECT_EQ (rig.engine.getDriveGlideRemaining(), 0);
+    EXPECT_EQ (rig.engine.getDriveCompensation(), saturationmath::driveCompensationGain (2.0f));
 }
