@@ -1089,3 +1089,33 @@ TEST (SaturationEngine, GlideAskedForRightAfterPrepareSteps)
     EXPECT_EQ (rig.engine.getDriveGlideRemaining(), 0);
     EXPECT_EQ (rig.engine.getDriveCompensation(), saturationmath::driveCompensationGain (2.0f));
 }
+
+TEST (SaturationEngine, DcCutoffSettingWhileAnotherInstancePreparesIsNoRace)
+{
+    // Setting 60 writes the module-wide DC-blocker cutoff on one instance's audio
+    // thread while another instance's saturator is being prepared on its message
+    // thread; the preparation reads one of the cutoffs, never a torn one.
+    const float savedCutoff = globalDcBlockerCutoff;
+    Rig rig (48000.0, 64, 2);
+    std::atomic<bool> done { false };
+    std::thread other (
+        [&]
+        {
+            stk::DSPHost host;
+            Q_216 unit (host);
+            while (!done.load())
+                unit.prepare ({ 48000.0, 64, 2 });
+        });
+    juce::AudioBuffer<double> b (2, 64);
+    for (int i = 0; i < 200; ++i)
+    {
+        b.clear();
+        rig.engine.setParameter (60, static_cast<float> (i % 5));
+        rig.engine.process (b);
+    }
+    done.store (true);
+    other.join();
+    const float cutoff = globalDcBlockerCutoff;
+    EXPECT_TRUE (cutoff == 3.0f || cutoff == 5.0f || cutoff == 10.0f || cutoff == 15.0f || cutoff == 20.0f);
+    globalDcBlockerCutoff = savedCutoff;
+}
