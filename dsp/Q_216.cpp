@@ -75,13 +75,12 @@ template <size_t groups> void softClipCurve (Float4 (&t)[groups]) noexcept
     const auto minusOne = Float4::broadcast (-1.0f), one = Float4::broadcast (1.0f);
     for (auto& v : t)
         v = lanes::min (lanes::max (v, minusOne), one); // std::max (-1, u): NaN gives -1
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < Q_216::softClipPasses; ++pass)
         for (auto& v : t)
         {
             const Float4 squared = v * v;
-            // t * 3 and its half are exact in double precision: this is t * 3.0 * 0.5.
-            v = toFloat ((1.0 - lowHalf (squared) / 3.0) * (lowHalf (v) * 1.5),
-                         (1.0 - highHalf (squared) / 3.0) * (highHalf (v) * 1.5));
+            v = toFloat (lowHalf (v) * (1.5 - 0.5 * lowHalf (squared)),
+                         highHalf (v) * (1.5 - 0.5 * highHalf (squared)));
         }
 }
 

@@ -63,17 +63,18 @@ public:
 
     double softClip (float u) const noexcept
     {
-        auto t = static_cast<float> (std::min (1.0, std::max (-1.0, static_cast<double> (u))));
-        // Each pass is 1.5 t - 0.5 t^3: three passes give a small-signal gain of 3.375
-        // and keep +-1 at +-1.
-        for (int pass = 0; pass < 3; ++pass)
+        auto t = std::min (1.0f, std::max (-1.0f, u)); // std::max (-1, u) gives -1 for a NaN u
+        // Each pass is 1.5 t - 0.5 t^3 with t^2 in single precision and the rest in double,
+        // rounded to single precision: three passes give a small-signal gain of 3.375 and
+        // keep +-1 at +-1, and the curve stays monotonic.
+        for (int pass = 0; pass < softClipPasses; ++pass)
         {
             const float squared = t * t;
-            t = static_cast<float> ((1.0 - static_cast<double> (squared) / 3.0) *
-                                    (static_cast<double> (t) * 3.0 * 0.5));
+            t = static_cast<float> (static_cast<double> (t) * (1.5 - 0.5 * static_cast<double> (squared)));
         }
         return static_cast<double> (t * softClipGain);
     }
+    static constexpr int softClipPasses = 3;
 
     double nestedSine (float u, int channel) noexcept;
 
