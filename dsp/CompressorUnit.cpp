@@ -4,7 +4,6 @@
 #include "dsp/Lanes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace
@@ -179,15 +178,10 @@ double CompressorUnit::processLevel (double e, double input, int& limited) noexc
     // gain 0 dB, no turn of the level direction, no range limit, unity gain.
     if (isUnityAtUnchangedLevel (e))
     {
-        updateUnityRange (e);
         limited = 0;
         gain = 1.0f;
         return input;
     }
-
-    // previousLevel may move below; the range is found afresh at the next unity sample.
-    unityLow = 0.0;
-    unityHigh = -1.0;
 
     const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
     const double r = effectiveRatio();
@@ -309,26 +303,6 @@ double envelopeForDb (double dB) noexcept
 {
     return std::pow (10.0, dB * 0.05);
 }
-
-// The bracket edges of the whole-dB levels the envelope commonly takes, worked out once
-// with the same expressions, so a level that moves costs no pow.
-struct LevelBrackets
-{
-    static constexpr int lowest = -99, highest = 60;
-
-    LevelBrackets()
-    {
-        for (int p = lowest; p <= highest; ++p)
-        {
-            low[static_cast<size_t> (p - lowest)] = envelopeForDb (p - 0.5 + boundMarginDb);
-            high[static_cast<size_t> (p - lowest)] = envelopeForDb (p + 0.5 - boundMarginDb);
-        }
-    }
-
-    std::array<double, highest - lowest + 1> low {}, high {};
-};
-
-const LevelBrackets levelBrackets;
 } // namespace
 
 void CompressorUnit::updateKneeBounds (float t, float k) noexcept
@@ -356,13 +330,6 @@ void CompressorUnit::updateLevelBracket() noexcept
         bracketLow = -1.0;
         bracketHigh = envelopeForDb (-99.5 - boundMarginDb);
     }
-    else if (p >= LevelBrackets::lowest && p <= LevelBrackets::highest)
-    {
-        // previousLevel is a rounded level, a whole number here.
-        const auto i = static_cast<size_t> (static_cast<int> (p) - LevelBrackets::lowest);
-        bracketLow = levelBrackets.low[i];
-        bracketHigh = levelBrackets.high[i];
-    }
     else if (p > -100.0 && p < 1000.0)
     {
         bracketLow = envelopeForDb (p - 0.5 + boundMarginDb);
@@ -373,29 +340,6 @@ void CompressorUnit::updateLevelBracket() noexcept
         bracketLow = 0.0;
         bracketHigh = -1.0;
     }
-}
-
-void CompressorUnit::updateUnityRange (double e) noexcept
-{
-    // isUnityAtUnchangedLevel (e) has just brought the bracket (and, where the knee
-    // counts, its bounds) up to date. Its tests, each an open or half-open range of the
-    // envelope, are met together inside the open range below; of the two sides of the
-    // knee the one holding e is taken.
-    double low = bracketLow, high = bracketHigh;
-    if (expander == 1)
-        low = std::max (low, thresholdGain); // e >= thresholdGain
-    else
-        high = std::min (high, thresholdGain); // e < thresholdGain
-    if (effectiveRatio() > 1.0 && static_cast<float> (kneeDb) > 0.0f)
-    {
-        if (e < kneeBelow)
-            high = std::min (high, kneeBelow);
-        else
-            low = std::max (low, kneeAbove);
-    }
-    unityLow = low;
-    unityHigh = high;
-    unityRangeSettings = currentUnitySettings();
 }
 
 bool CompressorUnit::isUnityAtUnchangedLevel (double e) noexcept

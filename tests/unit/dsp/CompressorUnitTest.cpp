@@ -504,8 +504,9 @@ TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
 
 TEST (CompressorUnit, SettingsWrittenWhileTheLevelDwellsTakeEffectAtTheNextSample)
 {
-    // A level that dwells under the threshold (where the unit remembers its unity range),
-    // while the knee, range, expander, ratio and threshold are written directly between
+    // A level that dwells under the threshold (where the unit keeps the envelope
+    // bracket of its rounded level and skips the logarithm), while the knee, range,
+    // expander, ratio and threshold are written directly between
     // samples, without update() except where a threshold needs one.
     std::vector<double> sideChain;
     for (int i = 0; i < 4000; ++i)
