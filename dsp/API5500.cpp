@@ -149,63 +149,6 @@ lanes::Double2 sectionOutput (lanes::Double2 d, lanes::Double2 hp, lanes::Double
 }
 } // namespace
 
-template <typename SampleType>
-template <int sectionType, typename NextGain>
-void API5500<SampleType>::runStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, double dry,
-                                     NextGain&& nextGain) noexcept
-{
-    // tick on both channels at once, the two states in the lanes of locals.
-    using lanes::Double2;
-    const Double2 kg = lanes::splat<Double2> (k.g), kgPlusR = lanes::splat<Double2> (k.g + k.R),
-                  kh = lanes::splat<Double2> (k.h);
-    Double2 a { s1[0], s1[1] }, b { s2[0], s2[1] };
-    for (int i = 0; i < n; ++i)
-    {
-        const double G = nextGain();
-        const Double2 in { left[i], right[i] };
-        const Double2 hp = (in - kgPlusR * a - b) * kh;
-        const Double2 bp = hp * kg + a;
-        a = bp + hp * kg;
-        const Double2 lp = bp * kg + b;
-        b = lp + bp * kg;
-        const Double2 y = sectionOutput<sectionType> (in * dry, hp, bp, lp, G, k.R);
-        left[i] = y[0];
-        right[i] = y[1];
-    }
-    s1[0] = a[0];
-    s1[1] = a[1];
-    s2[0] = b[0];
-    s2[1] = b[1];
-}
-
-template <typename SampleType>
-template <int sectionType>
-void API5500<SampleType>::processStereo (SampleType* left, SampleType* right, int n, const Coefficients& k,
-                                         bool followRamp, double fixedGain, double dry) noexcept
-{
-    const auto constant = [] (double G) { return [G] { return G; }; };
-    if (!gain.isSmoothing())
-    {
-        // A ramp at its target stays there, step or not: one gain for the block.
-        runStereo<sectionType> (left, right, n, k, dry, constant (followRamp ? gain.getCurrentValue() : fixedGain));
-    }
-    else if (followRamp)
-    {
-        runStereo<sectionType> (left, right, n, k, dry,
-                                [this]
-                                {
-                                    gain.skip (stepsPerFrame);
-                                    return gain.getCurrentValue();
-                                });
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            gain.skip (stepsPerFrame);
-        runStereo<sectionType> (left, right, n, k, dry, constant (fixedGain));
-    }
-}
-
 template <typename SampleType> void API5500<SampleType>::processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -226,20 +169,8 @@ template <typename SampleType> void API5500<SampleType>::processBlock (juce::Aud
     auto* const* data = buffer.getArrayOfWritePointers();
 
     if (isGliding (k))
-        processGliding (buffer, channels, k, followRamp, fixedGain, dry, sectionType);
-    else if (channels == 2)
     {
-        auto* const l = data[0];
-        auto* const r = data[1];
-        switch (sectionType)
-        {
-        case lowPass: processStereo<lowPass> (l, r, n, k, followRamp, fixedGain, dry); break;
-        case highPass: processStereo<highPass> (l, r, n, k, followRamp, fixedGain, dry); break;
-        case lowShelf: processStereo<lowShelf> (l, r, n, k, followRamp, fixedGain, dry); break;
-        case highShelf: processStereo<highShelf> (l, r, n, k, followRamp, fixedGain, dry); break;
-        case bandPass: processStereo<bandPass> (l, r, n, k, followRamp, fixedGain, dry); break;
-        default: processStereo<peak> (l, r, n, k, followRamp, fixedGain, dry); break;
-        }
+        processGliding (buffer, channels, k, followRamp, fixedGain, dry, sectionType);
     }
     else
     {
@@ -291,8 +222,9 @@ template <typename SampleType>
 template <size_t count>
 void API5500<SampleType>::runSeries (API5500* const* sections, SampleType* left, SampleType* right, int n) noexcept
 {
-    // runStereo of each section in turn on every sample, the sample handed from one section
-    // to the next: the sections' chains of dependent steps overlap in time. A still ramp
+    // Each section's tick on both channels at once (the two states in the lanes of locals)
+    // and in turn on every sample, the sample handed from one section to the next: the
+    // sections' chains of dependent steps overlap in time. A still ramp
     // steps to where it is, so no section's gain moves within the block.
     using lanes::Double2;
     Double2 kg[count], kgPlusR[count], kh[count], a[count], b[count];

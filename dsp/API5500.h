@@ -61,6 +61,8 @@ public:
 
     // processBlock of each section in turn; onePassSections enabled sections on two
     // channels at a still gain run in one pass over the samples, with the same result.
+    // Without the one pass the target case runs 6 % slower (352 against 331 ns per frame,
+    // 6 % more instructions).
     static void processSeries (std::initializer_list<API5500*> sections,
                                juce::AudioBuffer<SampleType>& buffer) noexcept;
     static constexpr size_t onePassSections = 3;
@@ -93,11 +95,6 @@ private:
 
     SampleType tick (size_t channel, SampleType x, const Coefficients& k, double G, double dry,
                      int sectionType) noexcept;
-    // processBlock for two channels of doubles: both channels in one pass, the section
-    // type fixed, the gain one value while no ramp moves.
-    template <int sectionType>
-    void processStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, bool followRamp,
-                        double fixedGain, double dry) noexcept;
     template <size_t count>
     static void runSeries (API5500* const* sections, SampleType* left, SampleType* right, int n) noexcept;
     // States within 1e-8 of 0 become 0, after each block.
@@ -106,9 +103,6 @@ private:
     void processGliding (juce::AudioBuffer<SampleType>& buffer, int channels, Coefficients k, bool followRamp,
                          double fixedGain, double dry, int sectionType) noexcept;
     bool isGliding (const Coefficients& k) noexcept;
-    template <int sectionType, typename NextGain>
-    void runStereo (SampleType* left, SampleType* right, int n, const Coefficients& k, double dry,
-                    NextGain&& nextGain) noexcept;
 
     std::atomic<double> g { 0.0 }, h { 0.0 }, R { juce::MathConstants<double>::sqrt2 };
     std::vector<SampleType> s1, s2;

@@ -68,14 +68,6 @@ void CompressorUnit::process (const juce::dsp::ProcessContextReplacing<double>& 
     if (numSamples == 0)
         return;
 
-    if (numChannels == 2 && detector.getNumChannels() >= 2)
-    {
-        CompressorUnit* const units[] = { this };
-        processStereo<1> (units, input.getChannelPointer (0), input.getChannelPointer (1), output.getChannelPointer (0),
-                          output.getChannelPointer (1), numSamples);
-        return;
-    }
-
     for (int c = 0; c < numChannels; ++c)
     {
         const double* in = input.getChannelPointer (static_cast<size_t> (c));

@@ -1,7 +1,5 @@
 #include "dsp/CrestFactorDetector.h"
 
-#include "dsp/Lanes.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -24,14 +22,9 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
     if (meanSquare == 0.0)
         meanSquare = samples[0];
 
-    // The followers and the last times stay in locals over the loop. Both times divide the
-    // same crest factor: one two-lane division gives the two quotients, and the sums run
-    // in the two lanes of one register, each in sample order.
-    using lanes::Double2;
-    const Double2 numerators { 2.0 * maxAttack, 2.0 * maxRelease };
-    Double2 sums { 0.0, 0.0 };
     double p = peak, m = meanSquare;
     double crest = crestSquared, a = attack, r = release;
+    double sumAttack = 0.0, sumRelease = 0.0;
 
     for (int i = 0; i < count; ++i)
     {
@@ -43,10 +36,10 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
 
         if (crest > 0.0)
         {
-            const Double2 quotients = numerators / crest;
-            a = quotients[0];
-            r = quotients[1] - a;
-            sums += Double2 { a, r };
+            a = 2.0 * maxAttack / crest;
+            r = 2.0 * maxRelease / crest - a;
+            sumAttack += a;
+            sumRelease += r;
         }
     }
 
@@ -55,7 +48,6 @@ void CrestFactorDetector::process (const double* samples, int count) noexcept
     release = r;
     peak = p;
     meanSquare = m;
-    const double sumAttack = sums[0], sumRelease = sums[1];
     averageAttack = sumAttack / static_cast<double> (count);
     averageRelease = sumRelease / static_cast<double> (count);
 }

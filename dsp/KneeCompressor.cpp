@@ -73,28 +73,6 @@ double KneeCompressor::sumGainsDb (const double* sideChain, int numSamples) noex
     return sum;
 }
 
-std::array<double, 2> KneeCompressor::sumGainsDb (KneeCompressor& first, const double* firstSideChain,
-                                                  KneeCompressor& second, const double* secondSideChain,
-                                                  int numSamples) noexcept
-{
-    const double firstUnityBelow = first.unityGainBound();
-    const double secondUnityBelow = second.unityGainBound();
-    std::array<double, 2> sums { 0.0, 0.0 };
-    float firstState = first.detector.getState(), secondState = second.detector.getState();
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double a = first.detector.follow (firstState, firstSideChain[i]);
-        const double b = second.detector.follow (secondState, secondSideChain[i]);
-        if (!(a < firstUnityBelow))
-            sums[0] += gainToDb (first.gainForLevel (first.detector.levelOf (a)));
-        if (!(b < secondUnityBelow))
-            sums[1] += gainToDb (second.gainForLevel (second.detector.levelOf (b)));
-    }
-    first.detector.setState (firstState);
-    second.detector.setState (secondState);
-    return sums;
-}
-
 template <size_t numPairs, bool allRms>
 void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
                                         double* sums, int numSamples) noexcept

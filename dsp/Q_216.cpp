@@ -104,24 +104,16 @@ struct DrivePerSample
     }
 };
 
-// The soft clip on the samples x[i] to x[i + 4 groups - 1], in place. At drive 0 the
-// soft clip is the identity (see Q_216::isIdentityWhileSettled): such groups are skipped.
+// The soft clip on the samples x[i] to x[i + 4 groups - 1], in place. At drive 0 it
+// gives the sample itself bit for bit (see Q_216::isIdentityWhileSettled).
 template <size_t groups, typename Drives> void softClipGroups (double* x, const Drives& drives, int i) noexcept
 {
     Float4 df[groups], y[groups];
     Double2 low[groups], high[groups];
-    bool identity = true;
-    for (size_t g = 0; g < groups; ++g)
-    {
-        df[g] = drives.group (i + 4 * static_cast<int> (g));
-        identity = identity && allZero (df[g]);
-    }
-    if (identity)
-        return;
-
     for (size_t g = 0; g < groups; ++g)
     {
         const int at = i + 4 * static_cast<int> (g);
+        df[g] = drives.group (at);
         low[g] = load (x + at);
         high[g] = load (x + at + 2);
         y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
@@ -160,28 +152,14 @@ void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) 
         y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
         silent = silent && allZero (y[g]);
     }
-    // The curve of +-0 is its value for silence (a zero drive gives +-0).
+    // The curve of +-0 is its value for silence (a zero drive gives +-0): groups of it
+    // skip the sines. The gain reduction's units sit at drive 0 most of the time: without
+    // this the target case runs 5 % slower (353 against 336 ns per frame).
     if (silent)
     {
         const auto silence = static_cast<float> (nestedSineOfZero());
-        const auto held = static_cast<double> (silence);
-        // A blocker that has settled on the constant input stays where it is: every
-        // sample of the groups gets the same curve output.
-        if (run.b * held + run.a * run.z == run.z)
-        {
-            const auto w = static_cast<float> (held - run.z) * Q_216::nestedSineGain;
-            const Double2 out = { static_cast<double> (w), static_cast<double> (w) };
-            for (size_t g = 0; g < groups; ++g)
-            {
-                const Float4 dry = 1.0f - df[g];
-                const int at = i + 4 * static_cast<int> (g);
-                store (x + at, lowHalf (dry) * low[g] + out);
-                store (x + at + 2, highHalf (dry) * high[g] + out);
-            }
-            return;
-        }
         for (auto& v : y)
-            v = Float4 { silence, silence, silence, silence };
+            v = Float4::broadcast (silence);
     }
     else
     {

@@ -112,7 +112,9 @@ private:
     void updateDcCoefficients() noexcept;
 
     // Runs of channel 0 or 1 whose drive for each sample is known in advance, four
-    // samples at a time; Drives gives the drive of a sample (see Q_216.cpp).
+    // samples at a time; Drives gives the drive of a sample (see Q_216.cpp). Saturating
+    // one sample after another instead, the target case runs 85 % slower (623 against
+    // 336 ns per frame, 39 % more instructions).
     template <typename Drives> void softClipRun (double* x, Drives drives, int numSamples) const noexcept;
     template <typename Drives> void nestedSineRun (double* x, Drives drives, int numSamples, int channel) noexcept;
 

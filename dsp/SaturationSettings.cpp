@@ -116,6 +116,18 @@ float parallelHighDrive (float mainDrive, float driveValue) noexcept
     return mainDrive + (top - mainDrive) * ((150.0f * driveValue - 0.0f) / (150.0f - 0.0f));
 }
 
+ReductionAmounts reductionAmounts (float g, float draw) noexcept
+{
+    // One decibel of reduction adds 0.0075 to the soft unit's drive and 0.0125 to the
+    // sine unit's, up to 0.3 and 0.5.
+    const float gainDb = g > 0.0f ? std::max (20.0f * std::log10 (g), -100.0f) : -100.0f;
+    const float reduction = -gainDb;
+    const float a = std::min (0.75f * reduction, 30.0f);
+    const float b = std::min (1.25f * reduction, 50.0f);
+    const float j = (2.0f * draw - 1.0f) * 0.01f;
+    return { (j * a + a) / 100.0f, (j * b + b) / 100.0f };
+}
+
 float driveCompensationGain (float driveValue) noexcept
 {
     return decibelsToGain (-(driveValue * 2.5f));

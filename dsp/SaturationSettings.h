@@ -70,6 +70,14 @@ float mainCompensationDb (float unitChoice, float amount) noexcept;
 // The parallel high unit's drive: the main drive plus 0.22 x drive value.
 float parallelHighDrive (float mainDrive, float driveValue) noexcept;
 
+// The amounts for the gain reduction's soft and sine units (setting 14) at compressor
+// gain g, with draw the engine's random float (0 .. 1) that varies them by up to 1 %.
+struct ReductionAmounts
+{
+    float soft, sine;
+};
+ReductionAmounts reductionAmounts (float g, float draw) noexcept;
+
 // Setting 35: gain of the parallel saturation's difference signal.
 float driveCompensationGain (float driveValue) noexcept;
 

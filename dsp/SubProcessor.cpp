@@ -158,11 +158,9 @@ std::array<double, 2> SubProcessor::sumGainsDb (int numChannels) noexcept
     // Per-sample gain of each channel's compressor, summed over the block.
     const int numSamples = sideChain.getNumSamples();
     std::array<double, 2> sum { 0.0, 0.0 };
-    if (numChannels == 2)
-        sum = KneeCompressor::sumGainsDb (compressor[0], sideChain.getReadPointer (0), compressor[1],
-                                          sideChain.getReadPointer (1), numSamples);
-    else if (numChannels >= 1)
-        sum[0] = compressor[0].sumGainsDb (sideChain.getReadPointer (0), numSamples);
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
+        sum[static_cast<size_t> (c)] =
+            compressor[static_cast<size_t> (c)].sumGainsDb (sideChain.getReadPointer (c), numSamples);
     return sum;
 }
 

@@ -92,8 +92,7 @@ TEST (KneeCompressor, SummedGainsMatchPerSampleGains)
 {
     // sumGainsDb skips the log10 for levels surely under the knee; the sums must still be
     // exactly what getGain per sample gives, also for levels a hair either side of the
-    // edge, edges under the -100 dB floor, negative knees and peak detection, and for
-    // two compressors run in one loop.
+    // edge, edges under the -100 dB floor, negative knees and peak detection.
     struct Case
     {
         double thresholdDb, ratio, kneeDb;
@@ -129,32 +128,20 @@ TEST (KneeCompressor, SummedGainsMatchPerSampleGains)
     for (size_t n = 0; n < numCases; ++n)
     {
         const auto& tc = cases[n];
-        const auto& other = cases[(n + 1) % numCases];
-        auto perSample = make (tc), summed = make (tc), pairFirst = make (tc);
-        auto otherPerSample = make (other), pairSecond = make (other);
+        auto perSample = make (tc), summed = make (tc);
         const auto x = signalFor (tc);
-        auto y = signalFor (other);
-        y.resize (x.size(), 0.5);
         const int length = static_cast<int> (x.size());
 
         for (int pass = 0; pass < 2; ++pass)
         {
-            double expected = 0.0, otherExpected = 0.0;
+            double expected = 0.0;
             for (size_t i = 0; i < x.size(); ++i)
-            {
                 expected += KneeCompressor::gainToDb (perSample.getGain (x[i]));
-                otherExpected += KneeCompressor::gainToDb (otherPerSample.getGain (y[i]));
-            }
             EXPECT_EQ (summed.sumGainsDb (x.data(), length), expected) << tc.thresholdDb << " " << tc.kneeDb;
-            const auto pair = KneeCompressor::sumGainsDb (pairFirst, x.data(), pairSecond, y.data(), length);
-            EXPECT_EQ (pair[0], expected) << tc.thresholdDb << " " << tc.kneeDb;
-            EXPECT_EQ (pair[1], otherExpected) << other.thresholdDb << " " << other.kneeDb;
-            for (const auto* k : { &summed, &pairFirst })
-                EXPECT_EQ (k->getDetector().getState(), perSample.getDetector().getState());
-            EXPECT_EQ (pairSecond.getDetector().getState(), otherPerSample.getDetector().getState());
+            EXPECT_EQ (summed.getDetector().getState(), perSample.getDetector().getState());
 
             // Then with the followers' own times.
-            for (auto* k : { &perSample, &summed, &pairFirst, &otherPerSample, &pairSecond })
+            for (auto* k : { &perSample, &summed })
             {
                 k->attackMs = 5.0;
                 k->releaseMs = 80.0;

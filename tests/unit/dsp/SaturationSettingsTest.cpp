@@ -1,5 +1,7 @@
 #include "dsp/SaturationSettings.h"
 
+#include "dsp/Q_216.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,4 +87,42 @@ TEST (SaturationSettings, FactorIndexFollowsModeAndSampleRate)
     for (const auto& c : cases)
         EXPECT_EQ (saturationmath::oversamplingFactorIndex (c.enabled, c.mode, c.rate), c.index)
             << c.enabled << " " << c.mode << " " << c.rate;
+}
+
+TEST (SaturationSettings, ReductionAmountsGrowWithTheReductionAndVanishAtUnity)
+{
+    // The engine skips this formula for a gain of exactly 1 and gives both units 0: the
+    // formula must lead there too (after the units' own limit), for every draw, and a
+    // gain a hair under 1 must stay as good as 0 rather than jump.
+    struct Case
+    {
+        float gain, soft, sine;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.0f, 0.0f },
+        { 0.99999994f, 0.0f, 0.0f },
+        { std::pow (10.0f, -6.0f / 20.0f), 0.045f, 0.075f },
+        { std::pow (10.0f, -20.0f / 20.0f), 0.15f, 0.25f },
+        { std::pow (10.0f, -60.0f / 20.0f), 0.3f, 0.5f },
+        { 0.0f, 0.3f, 0.5f },
+        { -1.0f, 0.3f, 0.5f },
+    };
+    for (const auto& c : cases)
+        for (float draw : { 0.0f, 0.25f, 0.5f, 0.9999999f })
+        {
+            const auto a = saturationmath::reductionAmounts (c.gain, draw);
+            // A draw of 0 takes 1 % off, one of 0.5 nothing, one near 1 adds 1 %.
+            EXPECT_NEAR (Q_216::limitedDrive (a.soft), c.soft, c.soft * 0.0101 + 1.0e-6) << c.gain << " " << draw;
+            EXPECT_NEAR (Q_216::limitedDrive (a.sine), c.sine, c.sine * 0.0101 + 1.0e-6) << c.gain << " " << draw;
+            if (c.gain == 1.0f)
+            {
+                EXPECT_EQ (a.soft, 0.0f);
+                EXPECT_EQ (a.sine, 0.0f);
+                EXPECT_EQ (Q_216::limitedDrive (a.soft), 0.0f);
+                EXPECT_EQ (Q_216::limitedDrive (a.sine), 0.0f);
+            }
+        }
+    const auto middle = saturationmath::reductionAmounts (std::pow (10.0f, -6.0f / 20.0f), 0.5f);
+    EXPECT_NEAR (middle.soft, 0.045f, 1.0e-6f);
+    EXPECT_NEAR (middle.sine, 0.075f, 1.0e-6f);
 }
