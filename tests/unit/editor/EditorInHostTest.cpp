@@ -4,6 +4,7 @@
 #include "processor/ModuleGlobals.h"
 #include "processor/PluginProcessor.h"
 #include "resources/Artwork.h"
+#include "tests/support/ColourBlindOptionGuard.h"
 #include "tests/support/DisplayForTests.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/PresetTestFolder.h"
@@ -90,18 +91,12 @@ void loadStateWithExtra (PluginProcessor& processor, const char* id, const juce:
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 }
 
-// Restores the process-wide colour-blind option a test changed.
-struct ColourBlindOption
-{
-    ~ColourBlindOption() { globalColorblindMode.store (saved); }
-    const float saved = globalColorblindMode.load();
-};
 } // namespace
 
 TEST (EditorInHost, FourInstancesShareTheirPicturesAndTheColourBlindOption)
 {
     testsupport::ScopedDocumentsFolder documents;
-    ColourBlindOption restoreOption;
+    testsupport::ColourBlindOptionGuard restoreOption;
     globalColorblindMode.store (0.0f);
 
     std::vector<std::unique_ptr<testsupport::PreparedProcessor>> processors;
@@ -224,7 +219,7 @@ TEST (EditorInHost, DamagedEditorEntriesInAProjectStillOpenAWorkingEditor)
                                  juce::var() };
 
     testsupport::ScopedDocumentsFolder documents;
-    ColourBlindOption restoreOption;
+    testsupport::ColourBlindOptionGuard restoreOption;
     testsupport::PreparedProcessor processor;
     for (const auto* id : entries)
         for (const auto& value : values)

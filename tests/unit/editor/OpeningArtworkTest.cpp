@@ -2,6 +2,7 @@
 #include "processor/Identifiers.h"
 #include "processor/ModuleGlobals.h"
 #include "resources/Artwork.h"
+#include "tests/support/ColourBlindOptionGuard.h"
 #include "tests/support/EditorTestBench.h"
 #include "tests/support/PresetTestFolder.h"
 
@@ -24,17 +25,12 @@ long pixelsOf (ImageId id)
     return static_cast<long> (r.width) * r.height;
 }
 
-struct ColourBlindOption
-{
-    ~ColourBlindOption() { globalColorblindMode.store (saved); }
-    const float saved = globalColorblindMode.load();
-};
 } // namespace
 
 TEST (OpeningArtwork, QueuesWhatTheWindowShowsLargestFirstAndNothingItDoesNot)
 {
     testsupport::ScopedDocumentsFolder documents;
-    ColourBlindOption restoreOption;
+    testsupport::ColourBlindOptionGuard restoreOption;
 
     struct Case
     {

@@ -39,8 +39,6 @@ struct AutomationCase
     float from, to;
     std::vector<Setting> context; // switches set before the render
     double amplitude = 0.25;      // of the sine, at its peak
-    // Why the case is not held to the bar yet; empty for every case that is.
-    const char* stillClicks = "";
 };
 
 // The parameter at each block: from, then steps towards to, each held for stepSeconds,
@@ -147,8 +145,6 @@ class AutomationSmoothness : public ::testing::TestWithParam<AutomationCase>
 TEST_P (AutomationSmoothness, MovingTheParameterIsAsSmoothAsEitherSetting)
 {
     const auto& c = GetParam();
-    if (*c.stillClicks != 0)
-        GTEST_SKIP() << c.stillClicks;
     const double still =
         std::max (renderLargestSecondDifference (c, steady (c.from)), renderLargestSecondDifference (c, steady (c.to)));
     // The sanitizer build runs many times slower: the fine steps only.
