@@ -48,12 +48,11 @@ void showBypassed (LAFs::ButtonLAF& look, bool bypassed)
 } // namespace
 
 //==============================================================================
-IOMeter::Source MainGUI::makeMeterSource (PluginProcessor& processor, bool output, Reading reading, int channel)
+IOMeter::Source MainGUI::makeMeterSource (PluginProcessor& source, bool output, Reading reading, int channel)
 {
     if (reading == Reading::level)
-        return [&processor, output, channel]
-        { return static_cast<float> (processor.getLevelMeterValue (output, channel)); };
-    return [&processor, output, channel] { return static_cast<float> (processor.getPeakMeterValue (output, channel)); };
+        return [&source, output, channel] { return static_cast<float> (source.getLevelMeterValue (output, channel)); };
+    return [&source, output, channel] { return static_cast<float> (source.getPeakMeterValue (output, channel)); };
 }
 
 MainGUI::MainGUI (PluginProcessor& p)

@@ -58,7 +58,7 @@ public:
         level,
         peak
     };
-    static IOMeter::Source makeMeterSource (PluginProcessor& processor, bool output, Reading reading, int channel);
+    static IOMeter::Source makeMeterSource (PluginProcessor& source, bool output, Reading reading, int channel);
 
     explicit MainGUI (PluginProcessor& processor);
     ~MainGUI() override;

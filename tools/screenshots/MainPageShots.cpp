@@ -67,8 +67,9 @@ struct Strip
         {
             for (int i = 0; i < blockSize; ++i, ++phase)
             {
-                const auto s = static_cast<float> (
-                    amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
+                const auto s =
+                    static_cast<float> (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 *
+                                                              static_cast<double> (phase) / sampleRate));
                 block.setSample (0, i, s);
                 block.setSample (1, i, s);
             }

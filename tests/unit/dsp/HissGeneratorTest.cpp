@@ -277,8 +277,8 @@ TEST (HissGenerator, SpectrumFollowsTheShapingChain)
     std::vector<double> response (static_cast<size_t> ((1 << order) / 2 + 1)), responseWithFifth (response.size());
     for (size_t k = 0; k < response.size(); ++k)
     {
-        response[k] = std::pow (chainMagnitude (designed, k * binWidth, rate, 4), 2.0);
-        responseWithFifth[k] = std::pow (chainMagnitude (designed, k * binWidth, rate, 5), 2.0);
+        response[k] = std::pow (chainMagnitude (designed, static_cast<double> (k) * binWidth, rate, 4), 2.0);
+        responseWithFifth[k] = std::pow (chainMagnitude (designed, static_cast<double> (k) * binWidth, rate, 5), 2.0);
     }
 
     // The tilt between the 160 Hz peak and 1 kHz is the chain's, within half a dB.

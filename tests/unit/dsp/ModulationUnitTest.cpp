@@ -285,7 +285,8 @@ TEST (ModulationUnit, MeasuredDelaySwingFollowsTheGlideOfTheLines)
 
             // The mean over whole LFO periods sits on the centre.
             const double period = rate / unit.getRate();
-            const auto wholePeriods = static_cast<long> (std::round (std::floor (delays.size() / period) * period));
+            const auto wholePeriods =
+                static_cast<long> (std::round (std::floor (static_cast<double> (delays.size()) / period) * period));
             EXPECT_NEAR (mean ({ delays.begin(), delays.begin() + wholePeriods }), centre, 0.001 * centre + 0.005);
             EXPECT_NEAR (*hi - centre, swing, 0.005 * swing + 0.01);
             EXPECT_NEAR (centre - *lo, swing, 0.005 * swing + 0.01);

@@ -429,8 +429,8 @@ TEST (StereoFilter, ProcessingAndSettingsDoNotAllocateAfterPrepare)
     testsupport::AllocationCounter counter;
     for (int i = 0; i < 20; ++i)
     {
-        f.setFrequency (100.0f * (i + 1), 0.0f);
-        f.setQ (0.5f + i, 1.0f);
+        f.setFrequency (100.0f * static_cast<float> (i + 1), 0.0f);
+        f.setQ (0.5f + static_cast<float> (i), 1.0f);
         f.setGain (dB (static_cast<float> (i - 10)));
         f.setFrequencyOffsets (0.1f, -0.1f);
         f.setQOffsets (0.0f, 0.2f);

@@ -186,7 +186,8 @@ TEST (PluginGUIOnDisplay, CtrlAltPressSuspendsAndLettingGoOfTheKeysRestores)
     auto& knob = gui.getHissKnob();
     testsupport::setParameter (processor, ids::hiss, 30.0f);
     const auto value = knob.getValue();
-    const juce::Point<float> at (knob.getWidth() * 0.5f, knob.getHeight() * 0.3f);
+    const juce::Point<float> at (static_cast<float> (knob.getWidth()) * 0.5f,
+                                 static_cast<float> (knob.getHeight()) * 0.3f);
 
     // Nothing without a press, whatever the keys.
     keyboard.set (XK_Control_L, true);

@@ -393,7 +393,8 @@ TEST (PluginGUI, CtrlAltPressOnDelayLowPassOpensTheDelayFully)
     const auto start = knob.getValue();
 
     // The press, with Ctrl and Alt held.
-    const juce::Point<float> at (knob.getWidth() * 0.5f, knob.getHeight() * 0.5f);
+    const juce::Point<float> at (static_cast<float> (knob.getWidth()) * 0.5f,
+                                 static_cast<float> (knob.getHeight()) * 0.5f);
     knob.mouseDown (testsupport::pressAt (knob, at, testsupport::leftButton));
     hands.keys = juce::ModifierKeys (ctrlAlt);
     hands.pressed = &knob;

@@ -86,9 +86,11 @@ TEST (TapeBarOnDisplay, ClicksInTheWindowReachTheirParametersAndTheDeadAreasStay
     auto& speeds = bar.getDelayRate();
     const float speed = screen.parameter (ids::delayRate);
     ASSERT_NE (speed, 2.0f);
-    screen.click (speeds, { speeds.getWidth() * 0.7f, speeds.getHeight() * 5.0f / 6.0f });
+    screen.click (speeds, { static_cast<float> (speeds.getWidth()) * 0.7f,
+                            static_cast<float> (speeds.getHeight()) * 5.0f / 6.0f });
     EXPECT_EQ (screen.parameter (ids::delayRate), speed);
-    screen.click (speeds, { speeds.getWidth() * 0.1f, speeds.getHeight() * 5.0f / 6.0f });
+    screen.click (speeds, { static_cast<float> (speeds.getWidth()) * 0.1f,
+                            static_cast<float> (speeds.getHeight()) * 5.0f / 6.0f });
     EXPECT_EQ (screen.parameter (ids::delayRate), 2.0f);
 }
 

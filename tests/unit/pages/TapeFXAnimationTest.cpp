@@ -504,7 +504,9 @@ TEST (TapeFXAnimation, EmptyDeckFadesInAndOutOver200ms)
         {
             repaints.reset();
             fireTimer (*rig.animation, Anim::fadeTimer);
-            EXPECT_NEAR (rig.animation->getEmptyDeckOpacity(), tape == 1.0f ? 0.2f * n : 1.0f - 0.2f * n, tolerance);
+            EXPECT_NEAR (rig.animation->getEmptyDeckOpacity(),
+                         tape == 1.0f ? 0.2f * static_cast<float> (n) : 1.0f - 0.2f * static_cast<float> (n),
+                         tolerance);
             EXPECT_TRUE (repaints.wholeComponent);
         }
         EXPECT_EQ (rig.animation->getEmptyDeckOpacity(), tape);
@@ -555,7 +557,7 @@ TEST (TapeFXAnimation, FormulaChangeShowsTheNewReelsOnlyAfterTheOldHaveFaded)
     {
         repaints.reset();
         fireTimer (*rig.animation, Anim::fadeTimer);
-        EXPECT_NEAR (rig.animation->getReelSetOpacity (1), 0.2f * n, tolerance);
+        EXPECT_NEAR (rig.animation->getReelSetOpacity (1), 0.2f * static_cast<float> (n), tolerance);
         EXPECT_EQ (rig.animation->getReelSetOpacity (0), 1.0f);
         EXPECT_EQ (repaints.count, 0);
     }
@@ -565,7 +567,7 @@ TEST (TapeFXAnimation, FormulaChangeShowsTheNewReelsOnlyAfterTheOldHaveFaded)
     {
         repaints.reset();
         fireTimer (*rig.animation, Anim::fadeTimer);
-        EXPECT_NEAR (rig.animation->getReelSetOpacity (0), 1.0f - 0.2f * n, tolerance);
+        EXPECT_NEAR (rig.animation->getReelSetOpacity (0), 1.0f - 0.2f * static_cast<float> (n), tolerance);
         EXPECT_TRUE (repaints.wholeComponent);
     }
     EXPECT_EQ (rig.animation->getReelSetOpacity (0), 0.0f);

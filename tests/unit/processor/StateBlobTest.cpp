@@ -107,8 +107,8 @@ TEST (StateBlob, ProcessorBlobLayout)
     ASSERT_GT (blob.getSize(), 9u);
 
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
-    const juce::uint32 length =
-        bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<juce::uint32> (bytes[7]) << 24);
+    const juce::uint32 length = static_cast<juce::uint32> (bytes[4] | (bytes[5] << 8) | (bytes[6] << 16)) |
+                                (static_cast<juce::uint32> (bytes[7]) << 24);
     EXPECT_EQ (length, blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 

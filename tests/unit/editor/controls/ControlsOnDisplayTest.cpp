@@ -246,9 +246,9 @@ TEST (ControlsOnDisplay, ValueLabelFadesInOnHoverAndOutAfterTheMouseLeft)
 
     // Away: it stays for a second, then fades out.
     window.mouse (page, { 700, 250 }, {});
-    const auto left = juce::Time::getMillisecondCounter();
+    const auto leftAt = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (pumpUntil ([&] { return label->getAlpha() < 1.0f; }, 4000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - left, 1000u) << "no fade before the second is up";
+    EXPECT_GE (juce::Time::getMillisecondCounter() - leftAt, 1000u) << "no fade before the second is up";
     EXPECT_TRUE (pumpUntil ([&] { return label->getAlpha() == 0.0f; }, 4000));
     pump (100);
     EXPECT_FALSE (label->isEditableOnSingleClick());

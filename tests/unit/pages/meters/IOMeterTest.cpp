@@ -652,7 +652,9 @@ TEST (IOMeterLayout, PartsScaleWithTheMeter)
         EXPECT_EQ (meter->getInputReadoutArea(), c.inputReadout) << c.w;
         EXPECT_EQ (meter->getOutputReadoutArea(), c.outputReadout) << c.w;
         EXPECT_EQ (meter->getLampArea(), c.lamp) << c.w;
-        EXPECT_EQ (meter->getNeedleArea(), juce::Rectangle<float> (0.17f * c.w, 0.3f * c.h, 0.7f * c.w, 0.58f * c.h));
+        EXPECT_EQ (meter->getNeedleArea(),
+                   juce::Rectangle<float> (0.17f * static_cast<float> (c.w), 0.3f * static_cast<float> (c.h),
+                                           0.7f * static_cast<float> (c.w), 0.58f * static_cast<float> (c.h)));
     }
     EXPECT_FALSE (meter->isOpaque()) << "the page's overlays show through";
 }
