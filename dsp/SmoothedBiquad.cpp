@@ -58,32 +58,23 @@ namespace
 using Lanes = lanes::Double2;
 
 // Fixed coefficients: once every glide has snapped onto its target, a further step returns the
-// target unchanged, so this loop gives exactly what the gliding one would.
-// The coefficients and state are copied into locals, which the output stores cannot alias.
-void runSettled (const double* src, double* dst, int numSamples, const double* c, double& state1,
-                 double& state2) noexcept
+// target unchanged, so these loops give what the gliding one would, up to rounding.
+//
+// Settled stages run one after another over the samples, stage k feeding stage k + 1. The state
+// carried between blocks is the transposed form's (s1, s2); the first two samples are taken in
+// that form, and from the third on each output is formed from the last two inputs and outputs
+// (direct form I), which is the same recursion:
+//     y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a2 y[n-2] - a1 y[n-1].
+// Summed in that order, a sample waits on the one before only through the last multiply and
+// subtraction, where the transposed form waits through a multiply and three additions: a stage on
+// its own runs about twice as fast, and stages in series overlap until the arithmetic is the limit.
+// Measured (perf, target case): the lone settled stages' share of the time fell from 4.9 % to 3.0 %.
+// At the end of the block the transposed state is formed again from the last inputs and outputs.
+// Value is double for one channel or Lanes for two; load (i) and store (i, v) move sample i.
+template <typename Value, size_t stages, typename Load, typename Store>
+void runSettledStages (int numSamples, const Value (*c)[5], Value (*state)[2], Load load, Store store) noexcept
 {
-    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-    double s1 = state1, s2 = state2;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double in = src[i];
-        const double out = b0 * in + s1;
-        s1 = b1 * in - a1 * out + s2;
-        s2 = b2 * in - a2 * out;
-        dst[i] = out;
-    }
-    state1 = s1;
-    state2 = s2;
-}
-
-// Settled stages one after another over two channels in place, one lane per channel. The stages'
-// recursions do not wait on one another, so the processor overlaps them (and the two channels);
-// each stage still does exactly the arithmetic it would do alone.
-template <size_t stages>
-void runSettledSeries (double* left, double* right, int numSamples, const Lanes (*c)[5], Lanes (*state)[2]) noexcept
-{
-    Lanes b0[stages], b1[stages], b2[stages], a1[stages], a2[stages], s1[stages], s2[stages];
+    Value b0[stages], b1[stages], b2[stages], a1[stages], a2[stages];
     for (size_t k = 0; k < stages; ++k)
     {
         b0[k] = c[k][0];
@@ -91,26 +82,133 @@ void runSettledSeries (double* left, double* right, int numSamples, const Lanes 
         b2[k] = c[k][2];
         a1[k] = c[k][3];
         a2[k] = c[k][4];
-        s1[k] = state[k][0];
-        s2[k] = state[k][1];
     }
-    for (int i = 0; i < numSamples; ++i)
+
+    // h1[k], h2[k]: the signal between stage k - 1 and stage k one and two samples back; h[0] is
+    // the input and h[k + 1] the output of stage k.
+    Value h1[stages + 1] {}, h2[stages + 1] {};
+    const int head = std::min (numSamples, 2);
     {
-        Lanes x { left[i], right[i] };
+        Value s1[stages], s2[stages];
         for (size_t k = 0; k < stages; ++k)
         {
-            const Lanes out = b0[k] * x + s1[k];
-            s1[k] = b1[k] * x - a1[k] * out + s2[k];
-            s2[k] = b2[k] * x - a2[k] * out;
+            s1[k] = state[k][0];
+            s2[k] = state[k][1];
+        }
+        for (int i = 0; i < head; ++i)
+        {
+            Value x = load (i);
+            for (size_t k = 0; k < stages; ++k)
+            {
+                const Value out = b0[k] * x + s1[k];
+                s1[k] = b1[k] * x - a1[k] * out + s2[k];
+                s2[k] = b2[k] * x - a2[k] * out;
+                h2[k] = h1[k];
+                h1[k] = x;
+                x = out;
+            }
+            h2[stages] = h1[stages];
+            h1[stages] = x;
+            store (i, x);
+        }
+        if (head < 2)
+        {
+            for (size_t k = 0; k < stages; ++k)
+            {
+                state[k][0] = s1[k];
+                state[k][1] = s2[k];
+            }
+            return;
+        }
+    }
+
+    for (int i = 2; i < numSamples; ++i)
+    {
+        Value x = load (i);
+        for (size_t k = 0; k < stages; ++k)
+        {
+            const Value out = b0[k] * x + b1[k] * h1[k] + b2[k] * h2[k] - a2[k] * h2[k + 1] - a1[k] * h1[k + 1];
+            h2[k] = h1[k];
+            h1[k] = x;
             x = out;
         }
-        left[i] = x[0];
-        right[i] = x[1];
+        h2[stages] = h1[stages];
+        h1[stages] = x;
+        store (i, x);
     }
+
     for (size_t k = 0; k < stages; ++k)
     {
-        state[k][0] = s1[k];
-        state[k][1] = s2[k];
+        state[k][0] = b1[k] * h1[k] - a1[k] * h1[k + 1] + (b2[k] * h2[k] - a2[k] * h2[k + 1]);
+        state[k][1] = b2[k] * h1[k] - a2[k] * h1[k + 1];
+    }
+}
+
+// One settled stage on one channel.
+void runSettled (const double* src, double* dst, int numSamples, const double* c, double& state1,
+                 double& state2) noexcept
+{
+    const double coefficients[1][5] = { { c[0], c[1], c[2], c[3], c[4] } };
+    double state[1][2] = { { state1, state2 } };
+    runSettledStages<double, 1> (
+        numSamples, coefficients, state, [src] (int i) { return src[i]; }, [dst] (int i, double v) { dst[i] = v; });
+    state1 = state[0][0];
+    state2 = state[0][1];
+}
+
+// Settled stages one after another over two channels in place, one lane per channel. A lone
+// stage runs in the low-latency form above; in a series the stages' recursions overlap anyway,
+// and the transposed form, with fewer values to carry, is the faster (measured: the direct form
+// took the series of two from 4.4 % of the target case to 5.2 %, of three from 3.1 % to 4.7 %).
+// Adding s2 before subtracting a1 x out takes one addition off the wait between samples: the
+// series of two went from 4.4 % to 3.8 %.
+template <size_t stages>
+void runSettledSeries (double* left, double* right, int numSamples, const Lanes (*c)[5], Lanes (*state)[2]) noexcept
+{
+    if constexpr (stages == 1)
+    {
+        runSettledStages<Lanes, stages> (
+            numSamples, c, state,
+            [left, right] (int i) {
+                return Lanes { left[i], right[i] };
+            },
+            [left, right] (int i, Lanes v)
+            {
+                left[i] = v[0];
+                right[i] = v[1];
+            });
+    }
+    else
+    {
+        Lanes b0[stages], b1[stages], b2[stages], a1[stages], a2[stages], s1[stages], s2[stages];
+        for (size_t k = 0; k < stages; ++k)
+        {
+            b0[k] = c[k][0];
+            b1[k] = c[k][1];
+            b2[k] = c[k][2];
+            a1[k] = c[k][3];
+            a2[k] = c[k][4];
+            s1[k] = state[k][0];
+            s2[k] = state[k][1];
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            Lanes x { left[i], right[i] };
+            for (size_t k = 0; k < stages; ++k)
+            {
+                const Lanes out = b0[k] * x + s1[k];
+                s1[k] = (b1[k] * x + s2[k]) - a1[k] * out;
+                s2[k] = b2[k] * x - a2[k] * out;
+                x = out;
+            }
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+        for (size_t k = 0; k < stages; ++k)
+        {
+            state[k][0] = s1[k];
+            state[k][1] = s2[k];
+        }
     }
 }
 

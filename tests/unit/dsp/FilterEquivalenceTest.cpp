@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -14,7 +15,10 @@ namespace
 {
 using Design = juce::dsp::IIR::ArrayCoefficients<double>;
 
-constexpr double tolerance = 1.0e-12;
+// The settled filters sum their products in another order than the plain glide, so the two agree
+// to rounding: within about 3e-11 on these signals (the slowest, sharpest designs amplify rounding
+// most). A wrong coefficient or a skipped sample is off by far more.
+constexpr double tolerance = 1.0e-9;
 
 // One channel: five smoothers stepped on every sample, no settled shortcut. The five land on
 // their targets together, once each is within its snap distance.
@@ -587,9 +591,10 @@ TEST (FilterEquivalence, PairGlideMatchesAPlainGlideBitForBitNearTheSnapAndAtThe
 {
     // The two-channel glide skips its snap check where no step can snap; these runs aim at where
     // that decision is close: distances a little above and below the snap, glides that land in one
-    // step or overshoot, no snap at all, and coefficients resting on signed zeros. (Values are
-    // compared as numbers: a settled filter keeps a zero of either sign where the plain glide would
-    // take the target's, which changes no sample.)
+    // step or overshoot, no snap at all, and coefficients resting on signed zeros. The coefficients
+    // must follow the plain glide bit for bit; the samples agree to rounding, since the settled
+    // filters sum in another order. (Values are compared as numbers: a settled filter keeps a zero
+    // of either sign where the plain glide would take the target's, which changes no sample.)
     std::mt19937 rng (29);
     std::uniform_int_distribution<int> pick (0, 99);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
@@ -616,6 +621,7 @@ TEST (FilterEquivalence, PairGlideMatchesAPlainGlideBitForBitNearTheSnapAndAtThe
                 }
         }
 
+        double peakLeft = 1.0, peakRight = 1.0;
         for (int block = 0; block < 200; ++block)
         {
             const int change = pick (rng);
@@ -657,10 +663,16 @@ TEST (FilterEquivalence, PairGlideMatchesAPlainGlideBitForBitNearTheSnapAndAtThe
             plain[1].process (plainRight.data(), plainRight.data(), n);
             SmoothedBiquad::processPair (fast[0], fast[1], left.data(), right.data(), n);
 
+            // The glides that overshoot can swell the state far above the signal; once settled, the
+            // filter's rounding is relative to that, so the samples are held to the largest so far.
             for (size_t i = 0; i < left.size(); ++i)
             {
-                ASSERT_EQ (plainLeft[i], left[i]) << "run " << run << " block " << block << " " << i;
-                ASSERT_EQ (plainRight[i], right[i]) << "run " << run << " block " << block << " " << i;
+                peakLeft = std::max (peakLeft, std::abs (plainLeft[i]));
+                peakRight = std::max (peakRight, std::abs (plainRight[i]));
+                ASSERT_NEAR (plainLeft[i], left[i], tolerance * peakLeft)
+                    << "run " << run << " block " << block << " " << i;
+                ASSERT_NEAR (plainRight[i], right[i], tolerance * peakRight)
+                    << "run " << run << " block " << block << " " << i;
             }
             for (int ch = 0; ch < 2; ++ch)
                 for (int k = 0; k < 5; ++k)
