@@ -14,6 +14,7 @@
 #include "dsp/Q_216.h"
 #include "dsp/SaturationEngine.h"
 #include "dsp/SaturatorPair.h"
+#include "dsp/StateVariableHighPass.h"
 #include "dsp/StereoFilter.h"
 #include "dsp/SubProcessor.h"
 #include "dsp/ToneBlock.h"
@@ -263,7 +264,7 @@ public:
     // Written by the tape calibration on the audio thread.
     double getLayerLevelDb() const noexcept { return layerLevelDb; }
     void setLayerLevelDb (double dB) noexcept { layerLevelDb = dB; }
-    juce::dsp::StateVariableTPTFilter<double>& getSideHighPassFilter() noexcept { return *sideHighPassFilter; }
+    StateVariableHighPass& getSideHighPassFilter() noexcept { return *sideHighPassFilter; }
     Q_216& getSideSaturator (int index) noexcept { return *sideSaturators[index == 1 ? 1u : 0u]; }
     float getSideHighPassAmount() const noexcept { return sideHighPassAmount; }
 
@@ -449,8 +450,7 @@ private:
     double layerDriveBase = 0.04;
     double layerLevelDb = 3.1622776601683795e-4; // 10^-3.5 until the tape calibration sets it
     // Side high-pass stage.
-    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> sideHighPassFilter =
-        std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
+    std::unique_ptr<StateVariableHighPass> sideHighPassFilter = std::make_unique<StateVariableHighPass>();
     std::array<std::unique_ptr<Q_216>, 2> sideSaturators { std::make_unique<Q_216> (dspHost),
                                                            std::make_unique<Q_216> (dspHost) };
     float sideHighPassAmount = 1.0f;

@@ -176,8 +176,7 @@ void PluginProcessor::processSaturationLayer (juce::AudioBuffer<double>& block) 
 //==============================================================================
 void PluginProcessor::prepareSideHighPassStage (const juce::dsp::ProcessSpec& spec)
 {
-    sideHighPassFilter->prepare (spec);
-    sideHighPassFilter->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    sideHighPassFilter->prepare (spec.sampleRate);
 
     for (auto& saturator : sideSaturators)
         saturator->prepare (spec);
@@ -212,7 +211,7 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
     // would follow exactly the same values.
     double* left = x.getWritePointer (0);
     double* right = x.getWritePointer (1);
-    // Unprepared, the filter holds no state and the side passes unfiltered.
+    // Unprepared, the side passes unfiltered.
     const bool filtered = processSpec.numChannels > 0;
     auto& filter = *sideHighPassFilter;
     auto& firstSaturator = *sideSaturators[1];
@@ -223,7 +222,7 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
         const double l = left[i] * down;
         const double r = right[i] * down;
         const auto mid = static_cast<double> (static_cast<float> ((l + r) * 0.5));
-        const double side = filtered ? filter.processSample (0, (l - r) * 0.5) : (l - r) * 0.5;
+        const double side = filtered ? filter.processSample ((l - r) * 0.5) : (l - r) * 0.5;
 
         const double differenceLeft = ((mid + side) * up + ((left[i] * -1.0) * down) * up) * differenceGain;
         const double differenceRight = ((mid - side) * up + ((right[i] * -1.0) * down) * up) * differenceGain;
@@ -240,6 +239,6 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
         left[i] += correction;
         right[i] += correction;
     }
-    // As the filter's block processing does after every block.
+    // Its decayed history is flushed once per block.
     filter.snapToZero();
 }
