@@ -429,6 +429,8 @@ int SmoothedBiquad::glidePair (SmoothedBiquad& left, SmoothedBiquad& right, doub
     // The check for having settled falls every few samples: steps past the snap return the target
     // unchanged, so where the switch to the settled loop falls makes no difference. Far from the
     // snap distance the check is skipped too (and nothing can have settled).
+    // With every step checked the target case takes 5 % more instructions (and runs 1.5 % slower,
+    // 335 against 330 ns per frame).
     int i = 0;
     while (i < numSamples)
     {
@@ -516,7 +518,9 @@ void SmoothedBiquad::process (const double* src, double* dst, int numSamples, co
 // Their state is taken from the biquads when added and written back (not yet finished) after the run.
 struct SmoothedBiquad::SettledStages
 {
-    // Three stages keep the processor busy; longer runs were measured no faster per stage.
+    // Three stages keep the processor busy; longer runs were measured no faster per stage. Run
+    // one at a time instead, the target case runs 16 % slower (383 against 330 ns per frame, 4 %
+    // more instructions).
     static constexpr int capacity = 3;
 
     int size = 0;
@@ -617,9 +621,13 @@ void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiq
     {
         auto& l = *left[k];
         auto& r = *right[k];
+        // Without the settled loop (every stage gliding on every sample) the target case runs 31 %
+        // slower (433 against 330 ns per frame, 33 % more instructions).
         if (l.isSettled (cl[k].data()) && r.isSettled (cr[k].data()))
         {
             // Settled pass-throughs on both channels leave the audio and their state as they are.
+            // Without this skip the target case runs 12 % slower (368 against 330 ns per frame,
+            // 5.5 % more instructions).
             if (passesThrough (cl[k].data(), l.state[0], l.state[1]) &&
                 passesThrough (cr[k].data(), r.state[0], r.state[1]))
                 continue;
