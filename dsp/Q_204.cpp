@@ -2,6 +2,7 @@
 
 #include "dsp/SaturatorAtRest.h"
 
+#include <bit>
 #include <cmath>
 
 Q_204::Q_204 (stk::DSPHost& host, double longestDelaySeconds)
@@ -105,6 +106,9 @@ void Q_204::filterStereo (double* left, double* right, int n) noexcept
 
 void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
+    // No block runs: what was stored before reaches the lines as it was stored, at
+    // the rate it was stored for, and the preparation below builds on it.
+    applyPendingSettings();
     spec = newSpec;
 
     bb.prepare (spec);
@@ -120,6 +124,7 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     blend.reset (static_cast<int> (std::floor (spec.sampleRate * static_cast<double> (0.01f))));
     blend.setCurrentAndTargetValue (1.0);
+    blendSetting.store (1.0f, std::memory_order_relaxed);
 
     dryWet->prepare (spec);
 
@@ -131,7 +136,8 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
         line->setSmoothingEnabled (true);
         line->setMaximumDelay (offsetCapacity);
     }
-    setDelayOffsets (offsetLeft, offsetRight);
+    const auto given = offsets.load (std::memory_order_relaxed);
+    applyOffsets (given.left, given.right);
 
     saturator->setMode (0);
 
@@ -153,7 +159,7 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void Q_204::setBlendFixedAtZero() noexcept
 {
-    blend.setTargetValue (0.0);
+    setBlend (0.0f);
     blendFixedAtZero.store (true, std::memory_order_relaxed);
 }
 
@@ -166,22 +172,122 @@ void Q_204::startFromSilence() noexcept
         state = { 0.0, 0.0, 0.0, 0.0 };
 }
 
+void Q_204::advanceBlend (int numSamples) noexcept
+{
+    applyPendingSettings();
+    blend.skip (numSamples);
+}
+
+//==============================================================================
+void Q_204::markPending (Setting setting) noexcept
+{
+    // Released after the value: the audio thread that sees the bit sees the value.
+    pendingSettings.fetch_or (std::uint32_t { 1 } << static_cast<int> (setting), std::memory_order_release);
+}
+
 void Q_204::setDelayTime (float seconds) noexcept
 {
-    bb.setDelayTime (static_cast<double> (seconds));
+    delayTimeSetting.store (seconds, std::memory_order_relaxed);
+    markPending (Setting::delayTime);
 }
 
 void Q_204::setFeedback (float amount) noexcept
 {
-    // The bucket-brigade delays scale the amount by 0.25 themselves.
-    feedbackSetting = amount;
-    bb.setFeedback (static_cast<double> (amount));
+    feedbackSetting.store (amount, std::memory_order_relaxed);
+    markPending (Setting::feedback);
 }
 
 void Q_204::setDelayOffsets (float left, float right) noexcept
 {
-    offsetLeft = left;
-    offsetRight = right;
+    // Both in one slot, so the two lines never take one offset from one call and
+    // the other from the next.
+    offsets.store ({ left, right }, std::memory_order_relaxed);
+    markPending (Setting::offsets);
+}
+
+void Q_204::setLowPassFrequency (double hz) noexcept
+{
+    lowPassFrequency.store (hz, std::memory_order_relaxed);
+    markPending (Setting::lowPass);
+}
+
+void Q_204::setHighPassFrequency (double hz) noexcept
+{
+    highPassFrequency.store (hz, std::memory_order_relaxed);
+    markPending (Setting::highPass);
+}
+
+void Q_204::setBlend (float target) noexcept
+{
+    blendSetting.store (target, std::memory_order_relaxed);
+    markPending (Setting::blend);
+}
+
+void Q_204::setSaturationMix (float mix) noexcept
+{
+    saturationMixSetting.store (mix, std::memory_order_relaxed);
+    markPending (Setting::saturationMix);
+}
+
+void Q_204::setLfoFrequency (float hz) noexcept
+{
+    lfoFrequencySetting.store (hz, std::memory_order_relaxed);
+    markPending (Setting::lfoFrequency);
+}
+
+void Q_204::setDepth (float depth) noexcept
+{
+    depthSetting.store (depth, std::memory_order_relaxed);
+    markPending (Setting::depth);
+}
+
+void Q_204::setSnapScale (double scale) noexcept
+{
+    snapScaleSetting.store (scale, std::memory_order_relaxed);
+    markPending (Setting::snapScale);
+}
+
+void Q_204::applyPendingSettings() noexcept
+{
+    // Most blocks find nothing stored: one plain load, no read-modify-write.
+    if (pendingSettings.load (std::memory_order_relaxed) == 0)
+        return;
+    auto pending = pendingSettings.exchange (0, std::memory_order_acquire);
+    while (pending != 0)
+    {
+        const int index = std::countr_zero (pending);
+        pending &= pending - 1;
+        applySetting (static_cast<Setting> (index));
+    }
+}
+
+void Q_204::applySetting (Setting setting) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    switch (setting)
+    {
+    case Setting::delayTime: bb.setDelayTime (static_cast<double> (delayTimeSetting.load (relaxed))); break;
+    // The bucket-brigade delay scales the amount by 0.25 itself.
+    case Setting::feedback: bb.setFeedback (static_cast<double> (feedbackSetting.load (relaxed))); break;
+    case Setting::offsets:
+    {
+        const auto given = offsets.load (relaxed);
+        applyOffsets (given.left, given.right);
+        break;
+    }
+    case Setting::lowPass: lowPassTarget = lowPassFrequency.load (relaxed); break;
+    case Setting::highPass: highPassTarget = highPassFrequency.load (relaxed); break;
+    case Setting::blend: blend.setTargetValue (static_cast<double> (blendSetting.load (relaxed))); break;
+    case Setting::saturationMix: bb.setSaturationMix (static_cast<double> (saturationMixSetting.load (relaxed))); break;
+    case Setting::lfoFrequency: bb.setLfoFrequency (lfoFrequencySetting.load (relaxed)); break;
+    case Setting::depth: bb.setDepth (static_cast<double> (depthSetting.load (relaxed))); break;
+    case Setting::snapScale: bb.setSnapScale (snapScaleSetting.load (relaxed)); break;
+    case Setting::count: break;
+    }
+}
+
+void Q_204::applyOffsets (float left, float right) noexcept
+{
     const double rate = spec.sampleRate;
     const auto samples = [rate] (float offset)
     { return juce::jmax (1.0, juce::jmin (rate, static_cast<double> (offset) * rate)); };
@@ -189,33 +295,12 @@ void Q_204::setDelayOffsets (float left, float right) noexcept
     offsetDelayRight.setDelayTarget (samples (right));
 }
 
-void Q_204::setSaturationMix (float mix) noexcept
-{
-    saturationMixSetting = mix;
-    bb.setSaturationMix (static_cast<double> (mix));
-}
-
-void Q_204::setLfoFrequency (float hz) noexcept
-{
-    bb.setLfoFrequency (hz);
-}
-
-void Q_204::setDepth (float depth) noexcept
-{
-    bb.setDepth (static_cast<double> (depth));
-}
-
-void Q_204::setSnapScale (double scale) noexcept
-{
-    bb.setSnapScale (scale);
-}
-
 bool Q_204::updateFilters() noexcept
 {
     const double limit = maximumCutoffRatio * spec.sampleRate;
     const auto limited = [limit] (double c) { return c < 1.0 ? 1.0 : juce::jmin (c, limit); };
 
-    const double lpTarget = lowPassFrequency, hpTarget = highPassFrequency;
+    const double lpTarget = lowPassTarget, hpTarget = highPassTarget;
     const double lp = limited (lowPassSmoother.getNextValue (lpTarget));
     const double hp = limited (highPassSmoother.getNextValue (hpTarget));
 
@@ -260,6 +345,10 @@ void Q_204::filterChannels (int start, int n, int channels) noexcept
 
 void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
 {
+    // A caller that runs blocks without advancing the blend first still hears the
+    // settings stored before this one.
+    applyPendingSettings();
+
     // A blend fixed at 0 that has settled, with the mixer on the dry block, makes the
     // mix 1 x input + 0 x processed, the input exactly, so the processed path is not
     // run. (Running it, a processed sample that was not finite would have spoiled the

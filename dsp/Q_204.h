@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,17 +29,40 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
+    // The settings below may be stored from any thread while blocks run (a host's
+    // automation thread, the editor's knob drags, the preparing thread). Each setter
+    // stores its value in an atomic slot and marks it pending; the audio thread hands
+    // the pending values to the lines, filters and blend at the start of its next
+    // block (advanceBlend or process, whichever comes first), in Setting order, so
+    // no other thread writes what a running block reads. A value stored between two
+    // blocks therefore sounds from the next block on, as one stored on the audio
+    // thread right before it. The getters of the settings read the stored values.
+    enum class Setting
+    {
+        delayTime,
+        feedback,
+        offsets,
+        lowPass,
+        highPass,
+        blend,
+        saturationMix,
+        lfoFrequency,
+        depth,
+        snapScale,
+        count
+    };
+
     void setDelayTime (float seconds) noexcept;
     // The next block plays the requested delay time, offsets and feedback at once
     // rather than gliding to them. Preparing requests it too.
     void snapToTargets() noexcept { snapRequested.store (true, std::memory_order_release); }
     void setFeedback (float amount) noexcept;
-    float getFeedback() const noexcept { return feedbackSetting; }
+    float getFeedback() const noexcept { return feedbackSetting.load (std::memory_order_relaxed); }
     // Fractions of a second; each becomes max(1, min(rate, offset x rate)) samples.
     void setDelayOffsets (float left, float right) noexcept;
-    void setLowPassFrequency (double hz) noexcept { lowPassFrequency = hz; }
-    void setHighPassFrequency (double hz) noexcept { highPassFrequency = hz; }
-    void setBlend (float target) noexcept { blend.setTargetValue (static_cast<double> (target)); }
+    void setLowPassFrequency (double hz) noexcept;
+    void setHighPassFrequency (double hz) noexcept;
+    void setBlend (float target) noexcept;
     // For a delay whose blend goes to 0 and never leaves it (the processor's second
     // delay): once the blend and the mixer have settled on the dry block, the
     // processed path is no longer run. A delay whose blend can move keeps its lines
@@ -51,7 +75,9 @@ public:
     // rest. Audio thread, no allocation: the processor calls it when DLY SW switches
     // the delay on, so it never replays audio from the last time it was on.
     void startFromSilence() noexcept;
-    void advanceBlend (int numSamples) noexcept { blend.skip (numSamples); }
+    // Hands over the pending settings, then moves the blend ramp on by numSamples.
+    // Audio thread, at the start of every block, whether or not the block runs the delay.
+    void advanceBlend (int numSamples) noexcept;
     void setInputGain (float linear) noexcept { inputGain->setTarget (linear); }
     void setOutputGain (float linear) noexcept { outputGain->setTarget (linear); }
     void setSaturationMix (float mix) noexcept;
@@ -59,10 +85,16 @@ public:
     void setDepth (float depth) noexcept;
     // The bucket-brigade noise is off in this unit and nothing here switches it on, so
     // its level is only stored and disabling it changes nothing.
-    void setNoiseLevel (float dB) noexcept { noiseLevelDb = dB; }
-    float getNoiseLevel() const noexcept { return noiseLevelDb; }
+    void setNoiseLevel (float dB) noexcept { noiseLevelDb.store (dB, std::memory_order_relaxed); }
+    float getNoiseLevel() const noexcept { return noiseLevelDb.load (std::memory_order_relaxed); }
     void disableNoise() noexcept {}
     void setSnapScale (double scale) noexcept;
+
+    // Hands the settings stored since the last block to the lines, filters and blend
+    // now. Only for the thread that runs the blocks, or while none runs; advanceBlend
+    // and process call it first.
+    void applyPendingSettings() noexcept;
+    bool hasPendingSettings() const noexcept { return pendingSettings.load (std::memory_order_relaxed) != 0; }
 
     Q_216& getSaturator() noexcept { return *saturator; }
     const GainRamp& getInputGain() const noexcept { return *inputGain; }
@@ -73,10 +105,16 @@ public:
     {
         return channel == 1 ? offsetDelayRight : offsetDelayLeft;
     }
-    double getBlendTarget() const noexcept { return blend.getTargetValue(); }
+    // The stored blend target and cutoffs; the ramp and the filters reach them from
+    // the next block on.
+    double getBlendTarget() const noexcept
+    {
+        return static_cast<double> (blendSetting.load (std::memory_order_relaxed));
+    }
+    double getLowPassFrequency() const noexcept { return lowPassFrequency.load (std::memory_order_relaxed); }
+    double getHighPassFrequency() const noexcept { return highPassFrequency.load (std::memory_order_relaxed); }
+    // The blend ramp's present value; the thread that runs the blocks, or while none runs.
     double getBlendValue() const noexcept { return blend.getCurrentValue(); }
-    double getLowPassFrequency() const noexcept { return lowPassFrequency; }
-    double getHighPassFrequency() const noexcept { return highPassFrequency; }
     // The cutoffs the filters were last computed at.
     double getAppliedLowPass() const noexcept { return appliedLowPass; }
     double getAppliedHighPass() const noexcept { return appliedHighPass; }
@@ -110,12 +148,38 @@ private:
     void filterChannels (int start, int n, int channels) noexcept;
     void filterChannelsFrom (int start, int n, int channels) noexcept;
 
+    void markPending (Setting setting) noexcept;
+    void applySetting (Setting setting) noexcept;
+    void applyOffsets (float left, float right) noexcept;
+
     stk::StereoBBDelay bb;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     stk::DelayL offsetDelayLeft, offsetDelayRight;
-    float offsetLeft = 0.0f, offsetRight = 0.0f;
-    double lowPassFrequency = 10000.0;
-    double highPassFrequency = 10.0;
+    // The stored settings, any thread.
+    struct Offsets
+    {
+        float left = 0.0f, right = 0.0f; // fractions of a second
+    };
+    std::atomic<float> delayTimeSetting { 0.0f };
+    std::atomic<float> feedbackSetting { 0.0f };
+    std::atomic<Offsets> offsets { Offsets {} };
+    std::atomic<double> lowPassFrequency { 10000.0 };
+    std::atomic<double> highPassFrequency { 10.0 };
+    std::atomic<float> blendSetting { 1.0f };
+    std::atomic<float> saturationMixSetting { 0.0f };
+    std::atomic<float> lfoFrequencySetting { 0.0f };
+    std::atomic<float> depthSetting { 0.0f };
+    std::atomic<double> snapScaleSetting { 1.0 };
+    std::atomic<float> noiseLevelDb { 0.0f };
+    // The settings stored since the last block, one bit per Setting.
+    std::atomic<std::uint32_t> pendingSettings { 0 };
+    static_assert (std::atomic<Offsets>::is_always_lock_free && std::atomic<double>::is_always_lock_free &&
+                   std::atomic<std::uint32_t>::is_always_lock_free);
+    static_assert (static_cast<int> (Setting::count) <= 32);
+
+    // The cutoffs the filters glide to, as last handed over. Audio thread only.
+    double lowPassTarget = 10000.0;
+    double highPassTarget = 10.0;
     MSmoother lowPassSmoother, highPassSmoother;
     Biquad lowPass, highPass;
     // The step of the cutoffs' glide in progress: the coefficients it started from, how many
@@ -130,9 +194,6 @@ private:
     std::unique_ptr<GainRamp> inputGain, outputGain;
     std::unique_ptr<Q_216> saturator;
     std::unique_ptr<DryWetStage> dryWet;
-    float feedbackSetting = 0.0f;
-    float saturationMixSetting = 0.0f;
-    float noiseLevelDb = 0.0f;
     std::unique_ptr<MClipper> clipper;
     std::atomic<bool> snapRequested { false };
     std::atomic<bool> blendFixedAtZero { false };

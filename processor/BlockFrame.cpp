@@ -128,6 +128,11 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     for (const auto& id : parameterIDs)
         if (const auto* value = parameters.getRawParameterValue (id))
             parameterChanged (id, value->load());
+
+    // No block runs yet: the tape delays hand what was just sent to their lines now,
+    // as their first block would.
+    for (auto* delay : { tapeDelay1.get(), tapeDelay2.get() })
+        delay->applyPendingSettings();
 }
 
 int PluginProcessor::levelWindowLengthFor (int maximumBlockSize, double sampleRate) noexcept

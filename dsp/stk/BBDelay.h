@@ -35,7 +35,8 @@ public:
 
     double tick (double input) noexcept;
 
-    // Plain stores from the parameter-change thread; tick glides towards them.
+    // Plain stores that tick glides towards: for the thread that runs the ticks, or
+    // while none runs.
     void setDelayTime (double seconds) noexcept;
     double getDelayTime() const noexcept { return delayTime; }
     void setMix (double newMix) noexcept { mix = newMix; }

@@ -39,7 +39,9 @@ public:
     // tick on each of n samples of both channels, in place.
     void process (double* left, double* right, int n) noexcept;
 
-    // Plain stores from the parameter-change thread; tick glides towards them.
+    // Plain stores that tick glides towards: for the thread that runs the blocks, or
+    // while none runs. Q_204 takes its settings from any thread and hands them over
+    // here at the start of a block.
     void setDelayTime (double seconds) noexcept { delayTime = seconds; }
     double getDelayTime() const noexcept { return delayTime; }
     void setMix (double newMix) noexcept { mix = newMix; }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -48,6 +51,7 @@ TEST (Q_204, OffsetsBecomeSamplesBetweenOneAndOneSecond)
     for (const auto& c : cases)
     {
         f.delay->setDelayOffsets (c.offset, c.offset);
+        f.delay->applyPendingSettings(); // as the next block would
         EXPECT_EQ (f.delay->getOffsetDelay (0).getDelayTarget(), c.samples) << c.offset;
         EXPECT_EQ (f.delay->getOffsetDelay (1).getDelayTarget(), c.samples) << c.offset;
     }
@@ -345,4 +349,208 @@ TEST (Q_204, ProcessDoesNotAllocateAfterPrepare)
         f.run (b);
     }
     EXPECT_EQ (counter.count(), 0u);
+}
+
+namespace
+{
+// Every setter the delay has, as a host's automation thread or the editor's knob
+// drags call them while blocks run, with values that move from round to round.
+void changeEverySetting (Q_204& delay, int round)
+{
+    constexpr float speeds[] = { 0.25f, 0.125f, 0.0625f };
+    const auto step = static_cast<float> (round % 7) / 6.0f;
+    delay.setDelayTime (speeds[round % 3]);
+    delay.setFeedback (0.7f * step);
+    delay.setDelayOffsets (0.1f * step, 0.1f * (1.0f - step));
+    delay.setBlend (step);
+    delay.setLowPassFrequency (2000.0 + 18000.0 * static_cast<double> (step));
+    delay.setHighPassFrequency (1.0 + 400.0 * static_cast<double> (step));
+    delay.setSaturationMix (step);
+    delay.setLfoFrequency (3.0f * step);
+    delay.setDepth (0.5f * step);
+    delay.setSnapScale (round % 2 == 0 ? 1.0 : 30.0);
+    if (round % 5 == 0)
+        delay.snapToTargets();
+}
+} // namespace
+
+TEST (Q_204, SettingsFromAnotherThreadWhileProcessingAllocateNothing)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Fixture f (rate, 512, 2);
+        std::atomic<bool> done { false };
+        std::atomic<int> rounds { 0 };
+        std::size_t settingAllocations = 0;
+        std::thread settingsThread (
+            [&]
+            {
+                testsupport::AllocationCounter counter;
+                for (int round = 0; !done.load(); ++round)
+                {
+                    changeEverySetting (*f.delay, round);
+                    rounds.store (round + 1);
+                }
+                settingAllocations = counter.count();
+            });
+        // The blocks start once the other thread has begun changing settings.
+        while (rounds.load() == 0)
+            std::this_thread::yield();
+
+        auto output = noise (2, 512 * 200, 7);
+        std::size_t audioAllocations = 0;
+        {
+            testsupport::AllocationCounter counter;
+            for (int start = 0; start < output.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<double> block (output.getArrayOfWritePointers(), 2, start, 512);
+                f.run (block);
+            }
+            audioAllocations = counter.count();
+        }
+        done.store (true);
+        settingsThread.join();
+
+        EXPECT_GT (rounds.load(), 1);
+        double largest = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << c << " " << i;
+                largest = std::max (largest, std::abs (output.getSample (c, i)));
+            }
+        EXPECT_LT (largest, 4.0);
+        if (testsupport::AllocationCounter::isActive())
+        {
+            EXPECT_EQ (settingAllocations, 0u);
+            EXPECT_EQ (audioAllocations, 0u);
+        }
+    }
+}
+
+TEST (Q_204, SettingsFromAnotherThreadSoundFromTheNextBlockAsFromTheAudioThread)
+{
+    // A setting stored on another thread between two blocks sounds from the next
+    // block on, sample for sample as one stored on the audio thread right before it.
+    const struct
+    {
+        const char* name;
+        std::function<void (Q_204&)> change;
+    } changes[] = {
+        { "delay time", [] (Q_204& d) { d.setDelayTime (0.125f); } },
+        { "feedback", [] (Q_204& d) { d.setFeedback (0.7f); } },
+        { "offsets", [] (Q_204& d) { d.setDelayOffsets (0.01f, 0.03f); } },
+        { "blend", [] (Q_204& d) { d.setBlend (0.2f); } },
+        { "low-pass", [] (Q_204& d) { d.setLowPassFrequency (1500.0); } },
+        { "high-pass", [] (Q_204& d) { d.setHighPassFrequency (800.0); } },
+        { "saturation mix", [] (Q_204& d) { d.setSaturationMix (0.5f); } },
+        { "LFO frequency", [] (Q_204& d) { d.setLfoFrequency (4.0f); } },
+        { "depth", [] (Q_204& d) { d.setDepth (0.8f); } },
+        { "all at once", [] (Q_204& d) { changeEverySetting (d, 3); } },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, changeBlock = 20, numBlocks = 40;
+    const auto input = noise (2, block * numBlocks, 21);
+
+    enum class From
+    {
+        nowhere,
+        audioThread,
+        otherThread
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.name);
+        const auto render = [&] (From from)
+        {
+            // A short delay, so its echoes and repeats are heard before the change.
+            Fixture f (rate, block, 2);
+            f.delay->setDelayTime (0.0625f);
+            f.delay->setFeedback (0.4f);
+            f.delay->setDelayOffsets (0.002f, 0.004f);
+            f.delay->setBlend (0.6f);
+            f.delay->setLowPassFrequency (9000.0);
+            f.delay->setHighPassFrequency (30.0);
+            f.delay->setSaturationMix (0.0f);
+            f.delay->setLfoFrequency (1.0f);
+            f.delay->setDepth (0.1f);
+            juce::AudioBuffer<double> out;
+            out.makeCopyOf (input);
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                if (b == changeBlock && from == From::audioThread)
+                    c.change (*f.delay);
+                if (b == changeBlock && from == From::otherThread)
+                    std::thread ([&] { c.change (*f.delay); }).join();
+                juce::AudioBuffer<double> piece (out.getArrayOfWritePointers(), 2, b * block, block);
+                f.run (piece);
+            }
+            return out;
+        };
+        const auto unchanged = render (From::nowhere);
+        const auto onAudioThread = render (From::audioThread);
+        const auto fromOtherThread = render (From::otherThread);
+
+        int firstDifference = -1;
+        for (int i = 0; i < input.getNumSamples() && firstDifference < 0; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                if (unchanged.getSample (ch, i) != fromOtherThread.getSample (ch, i) && firstDifference < 0)
+                    firstDifference = i;
+        // The change is heard, and not before its block.
+        EXPECT_GE (firstDifference, changeBlock * block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (onAudioThread.getSample (ch, i), fromOtherThread.getSample (ch, i)) << ch << " " << i;
+    }
+}
+
+TEST (Q_204, SettingsStoredWhileNoBlockRunsTakeEffect)
+{
+    // Stored before prepare: prepare builds on them (the offsets at the new rate) and
+    // leaves nothing for a later block to hand over.
+    {
+        stk::DSPHost host;
+        Q_204 delay (host);
+        delay.setDelayTime (0.125f);
+        delay.setFeedback (0.5f);
+        delay.setDelayOffsets (0.01f, 0.02f);
+        delay.setBlend (0.3f);
+        delay.setLowPassFrequency (5000.0);
+        EXPECT_TRUE (delay.hasPendingSettings());
+        host.setSampleRate (96000.0);
+        delay.prepare ({ 96000.0, 256, 2 });
+        EXPECT_FALSE (delay.hasPendingSettings());
+        EXPECT_EQ (delay.getBBDelay().getDelayTime(), 0.125);
+        EXPECT_EQ (delay.getBBDelay().getFeedback(), 0.5 * 0.25);
+        EXPECT_NEAR (delay.getOffsetDelay (0).getDelayTarget(), 960.0, 1.0e-3);
+        EXPECT_NEAR (delay.getOffsetDelay (1).getDelayTarget(), 1920.0, 1.0e-3);
+        // Preparing puts the blend back on 1; the cutoff stays requested.
+        EXPECT_EQ (delay.getBlendTarget(), 1.0);
+        EXPECT_EQ (delay.getBlendValue(), 1.0);
+        EXPECT_EQ (delay.getLowPassFrequency(), 5000.0);
+    }
+
+    // Stored after prepare and before the first block: that block takes them, and
+    // the getters answer at once.
+    {
+        Fixture f (48000.0, 256, 2);
+        f.delay->setDelayTime (0.0625f);
+        f.delay->setDelayOffsets (0.5f, 0.25f);
+        f.delay->setBlend (0.0f);
+        f.delay->setHighPassFrequency (200.0);
+        EXPECT_TRUE (f.delay->hasPendingSettings());
+        EXPECT_EQ (f.delay->getBlendTarget(), 0.0);
+        EXPECT_EQ (f.delay->getHighPassFrequency(), 200.0);
+        EXPECT_EQ (f.delay->getOffsetDelay (0).getDelayTarget(), 1.0);
+        juce::AudioBuffer<double> b (2, 256);
+        b.clear();
+        f.run (b);
+        EXPECT_FALSE (f.delay->hasPendingSettings());
+        EXPECT_EQ (f.delay->getBBDelay().getDelayTime(), 0.0625);
+        EXPECT_EQ (f.delay->getOffsetDelay (0).getDelayTarget(), 24000.0);
+        EXPECT_EQ (f.delay->getOffsetDelay (1).getDelayTarget(), 12000.0);
+        EXPECT_LT (f.delay->getBlendValue(), 1.0);
+        EXPECT_GT (f.delay->getAppliedHighPass(), 100.0);
+    }
 }

@@ -7,6 +7,16 @@
 
 namespace
 {
+// The first tape delay as its next block finds it: it hands the settings it was
+// given to its lines at the start of a block, and with no block running the test
+// hands them over itself.
+Q_204& delayAtNextBlock (PluginProcessor& p)
+{
+    auto& delay = p.getTapeDelay1();
+    delay.applyPendingSettings();
+    return delay;
+}
+
 // What a suspendable parameter drives, read from the DSP object it sets.
 using Applied = double (*) (PluginProcessor&);
 
@@ -40,7 +50,8 @@ const Suspendable suspendables[] = {
       [] (PluginProcessor& p) { return static_cast<double> (p.getTapeDelay1().getFeedback()); }, 0.049, 0.0, 0.056 },
     // Offsets as delays in samples of the unprepared 44.1 kHz: 7 % of a second, and 1 sample for 0.
     { ids::delayOffset, 178, 0,
-      [] (PluginProcessor& p) { return p.getTapeDelay1().getOffsetDelay (0).getDelayTarget(); }, 3087.0, 1.0, 3528.0 },
+      [] (PluginProcessor& p) { return delayAtNextBlock (p).getOffsetDelay (0).getDelayTarget(); }, 3087.0, 1.0,
+      3528.0 },
     { ids::delayBlend, 179, 0, [] (PluginProcessor& p) { return p.getTapeDelay1().getBlendTarget(); }, 0.07, 0.5,
       0.08 },
     { ids::lowShelfGain, 202, 0,

@@ -15,6 +15,16 @@ using testsupport::AllocationCounter;
 
 namespace
 {
+// The first tape delay as its next block finds it: it hands the settings it was
+// given to its lines at the start of a block, and with no block running the test
+// hands them over itself.
+Q_204& delayAtNextBlock (PluginProcessor& p)
+{
+    auto& delay = p.getTapeDelay1();
+    delay.applyPendingSettings();
+    return delay;
+}
+
 // One row of the parameter-change dispatch: a change of id to value stores the
 // value in slot (0: the row has no slot), the action may also write the slots
 // in alsoWrites and nothing else, and effect checks what the action did.
@@ -54,15 +64,16 @@ const DispatchCase dispatchCases[] = {
     { ids::delaySwitch, 1.0f, 175, true,
       [] (PluginProcessor& p) { EXPECT_EQ (p.getLatencySamples(), preparedLatency); } },
     { ids::delayRate, 2.0f, 176, true,
-      [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay().getDelayTime(), 0.0625); } },
+      [] (PluginProcessor& p) { EXPECT_EQ (delayAtNextBlock (p).getBBDelay().getDelayTime(), 0.0625); } },
     { ids::delayFeedback, 50.0f, 177, true,
       [] (PluginProcessor& p)
       {
           EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.5f * 0.7f);
-          EXPECT_EQ (p.getTapeDelay1().getBBDelay().getFeedback(), static_cast<double> (0.5f * 0.7f) * 0.25);
+          EXPECT_EQ (delayAtNextBlock (p).getBBDelay().getFeedback(), static_cast<double> (0.5f * 0.7f) * 0.25);
       } },
     { ids::delayOffset, 5.0f, 178, true,
-      [] (PluginProcessor& p) { EXPECT_NEAR (p.getTapeDelay1().getOffsetDelay (1).getDelayTarget(), 2400.0, 1e-3); } },
+      [] (PluginProcessor& p)
+      { EXPECT_NEAR (delayAtNextBlock (p).getOffsetDelay (1).getDelayTarget(), 2400.0, 1e-3); } },
     { ids::delayBlend, 30.0f, 179, true,
       [] (PluginProcessor& p) { EXPECT_FLOAT_EQ (static_cast<float> (p.getTapeDelay1().getBlendTarget()), 0.3f); } },
     { ids::delayLowPass, 12000.0f, 180, true,

@@ -1,8 +1,14 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ChainTestUtils.h"
 #include "tests/support/ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
 
 using testsupport::prepareLikeHost;
 
@@ -248,4 +254,70 @@ TEST (TapeDelayWiring, SwitchingTheDelayOnAgainReplaysNothingFromItsLastUse)
     }
     EXPECT_LE (peak, std::max (2.0 * floor, 1.0e-6))
         << testsupport::toDecibels (peak) << " dBFS against a floor of " << testsupport::toDecibels (floor);
+}
+
+TEST (TapeDelayWiring, DelayParametersFromAnotherThreadWhileBlocksRunAllocateNothing)
+{
+    // The editor's knob drags reach the delay on the message thread while the host's
+    // audio thread runs blocks with DLY SW on.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    PluginProcessor p;
+    prepareLikeHost (p, rate, block);
+    p.parameterChanged (ids::delaySwitch, 1.0f);
+
+    // The identifiers made before counting: the host hands them over as they are.
+    const juce::String rateId (ids::delayRate), feedbackId (ids::delayFeedback), offsetId (ids::delayOffset),
+        blendId (ids::delayBlend), lowPassId (ids::delayLowPass), highPassId (ids::delayHighPass);
+    std::atomic<bool> done { false };
+    std::atomic<int> rounds { 0 };
+    std::size_t changeAllocations = 0;
+    std::thread knobs (
+        [&]
+        {
+            testsupport::AllocationCounter counter;
+            for (int round = 0; !done.load(); ++round)
+            {
+                const auto step = static_cast<float> (round % 11) / 10.0f;
+                p.parameterChanged (rateId, static_cast<float> (round % 3));
+                p.parameterChanged (feedbackId, 100.0f * step);
+                p.parameterChanged (offsetId, 10.0f * step);
+                p.parameterChanged (blendId, 100.0f * (1.0f - step));
+                p.parameterChanged (lowPassId, 2000.0f + 18000.0f * step);
+                p.parameterChanged (highPassId, 10.0f + 300.0f * step);
+                rounds.store (round + 1);
+            }
+            changeAllocations = counter.count();
+        });
+    while (rounds.load() == 0)
+        std::this_thread::yield();
+
+    juce::Random r (17);
+    std::vector<juce::AudioBuffer<double>> input;
+    for (int n = 0; n < 150; ++n)
+        input.push_back (noiseBlock (r, block, 0.3));
+    juce::MidiBuffer midi;
+    bool finite = true;
+    std::size_t audioAllocations = 0;
+    {
+        testsupport::AllocationCounter counter;
+        for (auto& b : input)
+        {
+            p.processBlock (b, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    finite = finite && std::isfinite (b.getSample (c, i));
+        }
+        audioAllocations = counter.count();
+    }
+    done.store (true);
+    knobs.join();
+
+    EXPECT_GT (rounds.load(), 1);
+    EXPECT_TRUE (finite);
+    if (testsupport::AllocationCounter::isActive())
+    {
+        EXPECT_EQ (changeAllocations, 0u);
+        EXPECT_EQ (audioAllocations, 0u);
+    }
 }

@@ -17,6 +17,16 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
+// The first tape delay as its next block finds it: it hands the settings it was
+// given to its lines at the start of a block, and with no block running the test
+// hands them over itself.
+Q_204& delayAtNextBlock (PluginProcessor& p)
+{
+    auto& delay = p.getTapeDelay1();
+    delay.applyPendingSettings();
+    return delay;
+}
+
 void processBlocks (PluginProcessor& p, int blocks, double amplitude = 0.25)
 {
     juce::MidiBuffer midi;
@@ -126,16 +136,16 @@ const std::vector<Row>& rows()
               EXPECT_EQ (p.getLatencySamples(), 52);
           } },
         { ids::delayRate, 2.0f, nullptr,
-          [] (PluginProcessor& p) { EXPECT_EQ (p.getTapeDelay1().getBBDelay().getDelayTime(), 0.0625); } },
+          [] (PluginProcessor& p) { EXPECT_EQ (delayAtNextBlock (p).getBBDelay().getDelayTime(), 0.0625); } },
         { ids::delayFeedback, 100.0f, nullptr,
           [] (PluginProcessor& p)
           {
               EXPECT_EQ (p.getTapeDelay1().getFeedback(), 0.7f);
-              EXPECT_EQ (p.getTapeDelay1().getBBDelay().getFeedback(), static_cast<double> (0.7f) * 0.25);
+              EXPECT_EQ (delayAtNextBlock (p).getBBDelay().getFeedback(), static_cast<double> (0.7f) * 0.25);
           } },
         { ids::delayOffset, 5.0f, nullptr,
           [] (PluginProcessor& p)
-          { EXPECT_NEAR (p.getTapeDelay1().getOffsetDelay (0).getDelayTarget(), 2400.0, 1e-3); } },
+          { EXPECT_NEAR (delayAtNextBlock (p).getOffsetDelay (0).getDelayTarget(), 2400.0, 1e-3); } },
         { ids::delayBlend, 30.0f, nullptr,
           [] (PluginProcessor& p) { EXPECT_NEAR (p.getTapeDelay1().getBlendTarget(), 0.3, 1e-7); } },
         { ids::delayLowPass, 12000.0f, nullptr,
