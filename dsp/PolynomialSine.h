@@ -1,25 +1,32 @@
 #pragma once
 
 // The single-precision sine of the saturation curves, which call it three times a
-// sample and channel: a range reduction and a polynomial, all in single precision,
-// so four lanes of floats run it in one register. One template serves a plain float
-// and the vector lanes, and both give the same value bit for bit.
+// sample and channel: polynomials evaluated in single precision, so four lanes of
+// floats run them in one register. One template serves a plain float and the vector
+// lanes, and both give the same value bit for bit.
 //
-// Range reduction: x = n pi + r with n the nearest integer to x / pi, so |r| <= pi/2
-// (and a rounding step) and sin x = (-1)^n sin r. pi is split in four parts, each
-// below the rest of pi (so a zero x keeps its sign). piHigh holds 8 significant bits,
-// piMiddle and piLow 12 each: for every n below 2^12, that is for |x| < reductionLimit,
-// their products with n are exact, and so are the first two subtractions and, near
-// the multiples of pi, where r is small, the third; the last part rounds. Beyond the
-// limit, and for infinities and NaN, the library sine answers.
+// Up to directLimit in magnitude, where the nested curve's inner sines always stay
+// (their arguments lie within -0.75 to 1.9) and its first sine mostly does, one
+// polynomial stands for the sine on its own: sin x = x + x^3 p(x^2), with p of degree
+// five interpolated at the six Chebyshev nodes of [0, directLimit^2]. Over every float
+// there a result lies within 3.9 float steps (ulp) of the exact sine (3.80 the largest,
+// near 2, where the polynomial's terms cancel most). With the reduction everywhere
+// instead, the target case takes 4 % more instructions.
 //
-// Polynomial: sin r = r + r^3 q(r^2), with q of degree four interpolated at the five
-// Chebyshev nodes of [0, (pi/2)^2] from the sine's power series (tools/sinefit prints
-// the coefficients and the error). The fit itself is within 1.1e-10 of the sine; what
-// is left is the rounding of the reduction and of the evaluation in single precision.
-// Over a dense sweep of the floats below the limit a result lies within 2.3 float steps
-// (ulp) of the exact sine (2.03 the largest found), 0.06 steps on average, and 97 % of
-// results are the sine correctly rounded; no result leaves -1 to 1.
+// Beyond it, a range reduction and a shorter polynomial. x = n pi + r with n the
+// nearest integer to x / pi, so |r| <= pi/2 (and a rounding step) and sin x =
+// (-1)^n sin r. pi is split in four parts, each below the rest of pi (so a zero x
+// keeps its sign). piHigh holds 8 significant bits, piMiddle and piLow 12 each: for
+// every n below 2^12, that is for |x| < reductionLimit, their products with n are
+// exact, and so are the first two subtractions and, near the multiples of pi, where
+// r is small, the third; the last part rounds. Beyond the limit, and for infinities
+// and NaN, the library sine answers. There sin r = r + r^3 q(r^2), with q of degree
+// four interpolated at the five Chebyshev nodes of [0, (pi/2)^2]; a result lies
+// within 2.3 float steps of the exact sine (2.03 the largest found).
+//
+// tools/sinefit fits both from the sine's power series and prints the coefficients
+// and the errors of the fits themselves (below 1.2e-10); what is left is the rounding
+// of the reduction and of the evaluation in single precision. No result leaves -1 to 1.
 
 #include "dsp/Lanes.h"
 
@@ -27,6 +34,8 @@
 
 namespace polynomialSine
 {
+// Up to this magnitude the direct polynomial runs.
+constexpr float directLimit = 2.0f;
 // Below this magnitude the reduction and polynomial run; at and above it the library sine.
 constexpr float reductionLimit = 8192.0f; // 2^13
 
@@ -48,6 +57,23 @@ constexpr float c3 = -0x1.a01904p-13f;
 constexpr float c4 = 0x1.719664p-19f;
 constexpr float c5 = -0x1.9dac74p-26f;
 
+// p (x^2) = d1 + d2 x^2 + ... + d6 x^10, as tools/sinefit prints them.
+constexpr float d1 = -0x1.555556p-3f;
+constexpr float d2 = 0x1.111112p-7f;
+constexpr float d3 = -0x1.a019f8p-13f;
+constexpr float d4 = 0x1.71db66p-19f;
+constexpr float d5 = -0x1.adb538p-26f;
+constexpr float d6 = 0x1.4d826p-33f;
+
+// sin x for |x| <= directLimit (a float, or lanes of floats).
+template <typename T> T directSine (T x) noexcept
+{
+    const T s = x * x;
+    const T p = d1 + s * (d2 + s * (d3 + s * (d4 + s * (d5 + s * d6))));
+    // A zero x keeps its sign (the sum would make -0 into +0).
+    return lanes::select (x == 0.0f, x, x + x * (s * p));
+}
+
 // sin x for |x| < reductionLimit (a float, or lanes of floats).
 template <typename T> T reducedSine (T x) noexcept
 {
@@ -66,7 +92,10 @@ template <typename T> T reducedSine (T x) noexcept
 
 inline float sine (float x) noexcept
 {
-    if (!(std::fabs (x) < reductionLimit))
+    const float magnitude = std::fabs (x);
+    if (magnitude <= directLimit)
+        return detail::directSine (x);
+    if (!(magnitude < reductionLimit))
         return std::sin (x);
     return detail::reducedSine (x);
 }
@@ -74,25 +103,29 @@ inline float sine (float x) noexcept
 // Four sines at once, each lane exactly sine (float).
 inline lanes::Float4 sine (lanes::Float4 x) noexcept
 {
-    if (!lanes::allOf (lanes::abs (x) < reductionLimit))
+    const lanes::Float4 magnitude = lanes::abs (x);
+    const auto direct = magnitude <= lanes::Float4::broadcast (directLimit);
+    if (lanes::allOf (direct))
+        return detail::directSine (x);
+    if (!lanes::allOf (magnitude < reductionLimit))
         return { sine (x[0]), sine (x[1]), sine (x[2]), sine (x[3]) };
-    return detail::reducedSine (x);
+    return lanes::select (direct, detail::directSine (x), detail::reducedSine (x));
 }
 
 // The same on groups of four in place, the groups side by side step by step: each
 // sine is a chain of dependent steps, and the other groups fill its waits.
 template <size_t groups> void sine (lanes::Float4 (&x)[groups]) noexcept
 {
-    bool inRange = true;
+    bool direct = true;
     for (const auto& v : x)
-        inRange = inRange && lanes::allOf (lanes::abs (v) < reductionLimit);
-    if (!inRange)
+        direct = direct && lanes::allOf (lanes::abs (v) <= lanes::Float4::broadcast (directLimit));
+    if (!direct)
     {
         for (auto& v : x)
             v = sine (v);
         return;
     }
     for (auto& v : x)
-        v = detail::reducedSine (v);
+        v = detail::directSine (v);
 }
 } // namespace polynomialSine

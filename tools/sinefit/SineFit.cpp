@@ -1,26 +1,27 @@
-// Fits the polynomial of dsp/PolynomialSine.h and reports its error.
+// Fits the polynomials of dsp/PolynomialSine.h and reports their errors.
 //
-// On |r| <= pi/2 the sine is written sin r = r + r^3 q(r^2), and q is interpolated
-// by a polynomial of degree four in s = r^2 at the five Chebyshev nodes of
-// [0, (pi/2)^2], which comes within a small factor of the best uniform fit. Keeping
-// the leading term r exact makes the error vanish towards zero like r^3, so small
-// arguments keep their full relative precision. Everything is computed in long
-// double from the sine's power series; no library sine is used.
+// The sine is written sin r = r + r^3 q(r^2), and q is interpolated by a polynomial
+// in s = r^2 at the Chebyshev nodes of [0, R^2], which comes within a small factor of
+// the best uniform fit. Keeping the leading term r exact makes the error vanish
+// towards zero like r^3, so small arguments keep their full relative precision. Two
+// fits: degree four on the reduced range |r| <= pi/2 (R a little beyond), and degree
+// five on |r| <= 2, which stands for the sine without a reduction. Everything is
+// computed in long double from the sine's power series; no library sine is used.
 //
-// Prints the coefficients rounded to single precision as hexadecimal float literals,
-// the largest error of the fit itself (in long double), and the largest error of the
-// polynomial evaluated in single precision as the signal path evaluates it (Horner's
-// form, r + r (s q)), in float steps at the exact value, over a dense sweep of [0, pi/2].
+// Prints for each the coefficients rounded to single precision as hexadecimal float
+// literals, the largest error of the fit itself (in long double), and the largest
+// error of the polynomial evaluated in single precision as the signal path evaluates
+// it (Horner's form, r + r (s q)), in float steps at the exact value, over a dense
+// sweep of [0, R].
 
 #include <cmath>
 #include <cstdio>
 
 namespace
 {
-constexpr int terms = 5;
+constexpr int maximumTerms = 6;
 // pi to more digits than a long double holds.
 constexpr long double pi = 3.14159265358979323846264338327950288L;
-
 // (sin r - r) / r^3 as a series in s = r^2: -1/3! + s/5! - s^2/7! + ...
 long double cubicRemainder (long double s)
 {
@@ -37,14 +38,11 @@ long double sineBySeries (long double r)
 {
     return r + r * r * r * cubicRemainder (r * r);
 }
-} // namespace
-
-int main()
+// Fits terms coefficients on [0, radius^2] and prints them under name, with the errors.
+void fit (const char* name, const char* prefix, int terms, long double radius)
 {
-    // A little beyond (pi/2)^2: the reduction in single precision can land up to a
-    // rounding step of x / pi outside, about 1e-3 at its limit.
-    const long double top = (pi / 2.0L + 1.0e-3L) * (pi / 2.0L + 1.0e-3L);
-    long double a[terms][terms + 1];
+    const long double top = radius * radius;
+    long double a[maximumTerms][maximumTerms + 1];
     for (int k = 0; k < terms; ++k)
     {
         const long double node = 0.5L * top * (1.0L - std::cos ((2.0L * k + 1.0L) * pi / (2.0L * terms)));
@@ -71,13 +69,14 @@ int main()
                 a[k][j] -= f * a[c][j];
         }
     }
-    long double c[terms];
-    float cf[terms];
+    long double c[maximumTerms];
+    float cf[maximumTerms];
+    std::printf ("%s:\n", name);
     for (int j = 0; j < terms; ++j)
     {
         c[j] = a[j][terms] / a[j][j];
         cf[j] = static_cast<float> (c[j]);
-        std::printf ("c%d = %af\n", j + 1, static_cast<double> (cf[j]));
+        std::printf ("%s%d = %af\n", prefix, j + 1, static_cast<double> (cf[j]));
     }
 
     long double worstFit = 0.0L;
@@ -85,21 +84,34 @@ int main()
     constexpr int steps = 1 << 24;
     for (int i = 1; i <= steps; ++i)
     {
-        const long double r = (pi / 2.0L + 1.0e-3L) * i / steps;
+        const long double r = radius * i / steps;
         const long double s = r * r;
-        const long double q = c[0] + s * (c[1] + s * (c[2] + s * (c[3] + s * c[4])));
+        long double q = 0.0L;
+        for (int j = terms - 1; j >= 0; --j)
+            q = c[j] + s * q;
         const long double exact = sineBySeries (r);
         worstFit = std::fmax (worstFit, std::fabs (r + r * s * q - exact));
 
         // The same in single precision, on r as a float.
         const auto rf = static_cast<float> (r);
         const float sf = rf * rf;
-        const float qf = cf[0] + sf * (cf[1] + sf * (cf[2] + sf * (cf[3] + sf * cf[4])));
+        float qf = 0.0f;
+        for (int j = terms - 1; j >= 0; --j)
+            qf = cf[j] + sf * qf;
         const float p = rf + rf * (sf * qf);
         const long double exactAtRf = sineBySeries (static_cast<long double> (rf));
         const double step = std::ldexp (1.0, std::ilogb (static_cast<double> (exactAtRf)) - 23);
         worstSteps = std::fmax (worstSteps, static_cast<double> (std::fabs (p - exactAtRf)) / step);
     }
     std::printf ("largest error of the fit %.3Lg; in single precision %.3f float steps\n", worstFit, worstSteps);
+}
+} // namespace
+
+int main()
+{
+    // A little beyond pi/2: the reduction in single precision can land up to a rounding
+    // step of x / pi outside, about 1e-3 at its limit.
+    fit ("reduced range, |r| <= pi/2", "c", 5, pi / 2.0L + 1.0e-3L);
+    fit ("direct range, |r| <= 2", "d", 6, 2.0L);
     return 0;
 }

@@ -62,8 +62,10 @@ std::vector<float> sweep()
 
 TEST (PolynomialSine, DenseSweepStaysWithinTheStatedErrorBound)
 {
-    double worst = 0.0, total = 0.0;
-    float worstAt = 0.0f;
+    // The direct polynomial up to directLimit and the reduced one beyond it, each
+    // against its own bound.
+    double worst[2] = { 0.0, 0.0 }, total = 0.0;
+    float worstAt[2] = { 0.0f, 0.0f };
     int count = 0, correctlyRounded = 0;
     for (const float x : sweep())
         for (const float signedX : { x, -x })
@@ -77,17 +79,20 @@ TEST (PolynomialSine, DenseSweepStaysWithinTheStatedErrorBound)
             // The curves rely on the sine staying within -1 to 1.
             if (!(std::fabs (sine (signedX)) <= 1.0f))
                 ADD_FAILURE() << "sine (" << signedX << ") = " << sine (signedX);
-            if (error > worst)
+            const int range = std::fabs (signedX) <= polynomialSine::directLimit ? 0 : 1;
+            if (error > worst[range])
             {
-                worst = error;
-                worstAt = signedX;
+                worst[range] = error;
+                worstAt[range] = signedX;
             }
         }
     const double mean = total / count;
     const double share = static_cast<double> (correctlyRounded) / count;
-    std::printf ("[ info     ] largest error %.5f float steps, at %a; mean %.5f; correctly rounded %.4f\n", worst,
-                 static_cast<double> (worstAt), mean, share);
-    EXPECT_LE (worst, 2.3) << "at " << worstAt;
+    std::printf ("[ info     ] largest error %.5f float steps up to the direct limit, at %a, %.5f beyond, at %a; "
+                 "mean %.5f; correctly rounded %.4f\n",
+                 worst[0], static_cast<double> (worstAt[0]), worst[1], static_cast<double> (worstAt[1]), mean, share);
+    EXPECT_LE (worst[0], 3.9) << "at " << worstAt[0];
+    EXPECT_LE (worst[1], 2.3) << "at " << worstAt[1];
     EXPECT_LE (mean, 0.07);
     EXPECT_GE (share, 0.9);
 }
@@ -127,11 +132,16 @@ TEST (PolynomialSine, FourLanesGiveTheOneLaneValueBitForBit)
 {
     std::vector<float> xs = sweep();
     const float inf = std::numeric_limits<float>::infinity();
-    // Groups that mix in-range lanes with one the library answers.
+    // Groups that mix in-range lanes with one the library answers, and lanes either
+    // side of the direct limit.
     for (const float odd : { inf, -inf, std::numeric_limits<float>::quiet_NaN(), reductionLimit, 1.0e9f })
         for (const float x : { 0.5f, -0.0f, 1.9f, odd })
             xs.push_back (x);
-    while (xs.size() % 4 != 0)
+    const float limit = polynomialSine::directLimit;
+    for (const float x :
+         { 1.5f, limit, std::nextafter (limit, 3.0f), -5.0f, -limit, 0.0f, -std::nextafter (limit, 3.0f), 3.0f })
+        xs.push_back (x);
+    while (xs.size() % 16 != 0)
         xs.push_back (0.25f);
 
     for (size_t i = 0; i < xs.size(); i += 4)
@@ -145,5 +155,34 @@ TEST (PolynomialSine, FourLanesGiveTheOneLaneValueBitForBit)
             else
                 EXPECT_EQ (bitsOf (y[lane]), bitsOf (expected)) << "at " << xs[i + static_cast<size_t> (lane)];
         }
+    }
+}
+
+TEST (PolynomialSine, GroupsSideBySideGiveTheOneLaneValueBitForBit)
+{
+    // Sixteen values at a time: groups all within the direct limit, and groups where
+    // one lane leaves it (for the reduction or the library).
+    std::vector<float> xs;
+    for (int i = 0; i < 4096; ++i)
+        xs.push_back (1.9999f * std::sin (0.37f * static_cast<float> (i)));
+    for (size_t i = 48; i < xs.size(); i += 97)
+        xs[i] = i % 3 == 0 ? 2.5f : i % 3 == 1 ? -1.0e5f : std::numeric_limits<float>::infinity();
+
+    for (size_t i = 0; i < xs.size(); i += 16)
+    {
+        lanes::Float4 groups[4];
+        for (size_t g = 0; g < 4; ++g)
+            groups[g] = lanes::Float4::load (xs.data() + i + 4 * g);
+        sine (groups);
+        for (size_t g = 0; g < 4; ++g)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float x = xs[i + 4 * g + static_cast<size_t> (lane)];
+                const float expected = sine (x);
+                if (std::isnan (expected))
+                    EXPECT_TRUE (std::isnan (groups[g][lane])) << "at " << x;
+                else
+                    EXPECT_EQ (bitsOf (groups[g][lane]), bitsOf (expected)) << "at " << x;
+            }
     }
 }
