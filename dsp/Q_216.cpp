@@ -92,6 +92,14 @@ struct SettledDrive
     Float4 group (int) const noexcept { return Float4::broadcast (df); }
 };
 
+// Drives already in the form saturate takes, one per sample.
+struct DriveList
+{
+    const float* drives;
+    float at (int i) const noexcept { return drives[i]; }
+    Float4 group (int i) const noexcept { return Float4::load (drives + i); }
+};
+
 struct DrivePerSample
 {
     const float* amounts;
@@ -258,8 +266,23 @@ void Q_216::process (double* samples, int numSamples, int channel) noexcept
 
     auto& smoother = channel == 0 ? driveLeft : driveRight;
     int i = 0;
-    for (; i < numSamples && smoother.isSmoothing(); ++i)
-        saturate (samples[i], channel, static_cast<float> (smoother.getNextValue()));
+    // While the drive glides, the smoother's next values are each sample's drive: they
+    // are taken a stretch at a time and the stretch runs with them. A unit whose drive
+    // is set anew every block glides all the time: saturating those samples one after
+    // another instead, the target case runs 4 % slower (3 % more instructions).
+    while (i < numSamples && smoother.isSmoothing())
+    {
+        float glide[glideStretch];
+        const int count = std::min (numSamples - i, glideStretch);
+        for (int k = 0; k < count; ++k)
+            glide[k] = static_cast<float> (smoother.getNextValue());
+        const DriveList drives { glide };
+        if (nestedCurve)
+            nestedSineRun (samples + i, drives, count, channel);
+        else
+            softClipRun (samples + i, drives, count);
+        i += count;
+    }
 
     // Settled: every further step of the smoother returns its target.
     if (i == numSamples || isIdentityWhileSettled (smoother))

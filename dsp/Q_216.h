@@ -111,6 +111,9 @@ private:
 
     void updateDcCoefficients() noexcept;
 
+    // The longest stretch of a glide whose drives process takes at once.
+    static constexpr int glideStretch = 128;
+
     // Runs of channel 0 or 1 whose drive for each sample is known in advance, four
     // samples at a time; Drives gives the drive of a sample (see Q_216.cpp). Saturating
     // one sample after another instead, the target case runs 85 % slower (623 against
