@@ -1,5 +1,7 @@
 #include "dsp/SubProcessor.h"
 
+#include "dsp/BlockCopy.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,7 +150,7 @@ void SubProcessor::takeSideChain (const juce::AudioBuffer<double>& sideChainSour
     // A block larger than announced would make the copy allocate; hosts are split upstream.
     jassert (sideChainSource.getNumChannels() <= sideChain.getNumChannels() &&
              sideChainSource.getNumSamples() <= sideChain.getNumSamples());
-    sideChain.makeCopyOf (sideChainSource, true);
+    copyBlock (sideChainSource, sideChain);
 
     StereoFilter::processSeries ({ &sideChainLowPass, &sideChainHighPass }, sideChain);
 }

@@ -1,3 +1,4 @@
+#include "dsp/BlockCopy.h"
 #include "processor/AudioBufferCopies.h"
 #include "processor/PluginProcessor.h"
 
@@ -62,7 +63,7 @@ void PluginProcessor::processHiss (juce::AudioBuffer<double>& block) noexcept
 void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
 {
     // 1-2. The work copy and the input gain.
-    workBuffer.makeCopyOf (block, true);
+    copyBlock (block, workBuffer);
     inputGain->process (workBuffer);
     probe (ChainStage::inputGain, workBuffer);
 
@@ -101,7 +102,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
 
     // 7. The bands' detectors all listen to the signal from before the lo-fi section
     // and the bands; the copy lives in storage sized at prepare.
-    sideChainBuffer.makeCopyOf (workBuffer, true);
+    copyBlock (workBuffer, sideChainBuffer);
     probe (ChainStage::sideChainCopy, workBuffer);
 
     // Passed through, the block is as late as the tape would make it.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 juce::AudioBuffer<double> noise (int samples, int seed)
@@ -116,4 +119,79 @@ TEST (DryWetStage, MixZeroIsTheProcessedSignalOneTheDryAndOutOfRangeIsLimited)
                 }
         }
     }
+}
+
+// Fully wet under the linear and balanced rules, the stage copies the processed block instead of
+// running the mixer. Held to JUCE's mixer run on every block: the same output while fully wet
+// (finite dry signals), and the same output through a later change of proportion and its ramp, so
+// the blocks the mixer did not run leave no trace. Other rules keep a dry volume above 0 at 1.
+TEST (DryWetStage, FullyWetBlocksAreTheProcessedBlockAndLeaveTheMixerAsItWouldBe)
+{
+    using Rule = juce::dsp::DryWetMixingRule;
+    const struct
+    {
+        Rule rule;
+        bool copies;
+    } cases[] = { { Rule::linear, true },
+                  { Rule::balanced, true },
+                  { Rule::sin3dB, false },
+                  { Rule::sin6dB, false },
+                  { Rule::squareRoot3dB, false } };
+    for (const auto& k : cases)
+        for (double rate : { 44100.0, 96000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << static_cast<int> (k.rule) << " at " << rate);
+            const juce::dsp::ProcessSpec spec { rate, 256, 2 };
+            DryWetStage stage;
+            stage.prepare (spec);
+            stage.setMixingRule (k.rule);
+            juce::dsp::DryWetMixer<double> plain;
+            plain.prepare (spec);
+            plain.setMixingRule (k.rule);
+            plain.setWetMixProportion (1.0);
+
+            const int rampBlocks = static_cast<int> (std::floor (0.05 * rate)) / 256 + 1;
+            for (int block = 0; block < 3 * rampBlocks + 4; ++block)
+            {
+                if (block == rampBlocks + 2)
+                {
+                    stage.setWetProportion (0.3f);
+                    plain.setWetMixProportion (static_cast<double> (0.3f));
+                }
+                // Settled before the change (the rule's own ramp), not during its ramp.
+                const bool wetOnly = k.copies && block >= rampBlocks && block < rampBlocks + 2;
+                EXPECT_EQ (stage.isWetOnly(), wetOnly) << block;
+
+                const auto dry = noise (256, block);
+                const auto wet = noise (256, 500 + block);
+                auto out = dry;
+                stage.setWet (wet);
+                stage.process (out);
+
+                auto expected = wet;
+                plain.pushDrySamples (juce::dsp::AudioBlock<const double> (dry));
+                plain.mixWetSamples (juce::dsp::AudioBlock<double> (expected));
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << block << " " << c << " " << i;
+            }
+        }
+}
+
+// A non-finite dry sample would turn the mixer's output NaN (0 times infinity); the fully wet stage
+// passes the processed block on as it is.
+TEST (DryWetStage, FullyWetIgnoresNonFiniteDrySamples)
+{
+    DryWetStage stage;
+    stage.prepare ({ 48000.0, 64, 2 });
+    ASSERT_TRUE (stage.isWetOnly());
+    auto dry = noise (64, 1);
+    dry.setSample (0, 3, std::numeric_limits<double>::infinity());
+    dry.setSample (1, 9, std::numeric_limits<double>::quiet_NaN());
+    const auto wet = noise (64, 2);
+    stage.setWet (wet);
+    stage.process (dry);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (dry.getSample (c, i), wet.getSample (c, i)) << c << " " << i;
 }
