@@ -15,6 +15,19 @@ const double plus0p45dB = std::pow (10.0, 0.0225);
 const double hissColourQuiet = std::pow (10.0, -0.5); // "456" at 30 ips
 const double hissColourBright = std::pow (10.0, 0.1); // "900" at 15 ips
 const double hissColourSoft = std::pow (10.0, -0.1);  // "900" at 30 ips
+
+// Whether any sample of the channel is not 0 (its magnitude is above 0): the scan mostly stops
+// at the first sample, where the magnitude reads the whole block.
+bool carriesSignal (const juce::AudioBuffer<double>& buffer, int channel) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return false;
+    const double* samples = buffer.getReadPointer (channel);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (samples[i] != 0.0)
+            return true;
+    return false;
+}
 } // namespace
 
 void PluginProcessor::processShelves (juce::AudioBuffer<double>& block) noexcept
@@ -131,8 +144,7 @@ void PluginProcessor::processChain (juce::AudioBuffer<double>& block)
         // over the samples). A soloed band replaces the signal, and each band's display asks whether
         // the right channel carries signal (a ringing earlier bell can fill a silent one): those
         // blocks run the bands strictly in turn.
-        bool bellsInSeries =
-            workBuffer.getNumChannels() < 2 || workBuffer.getMagnitude (1, 0, workBuffer.getNumSamples()) > 0.0;
+        bool bellsInSeries = workBuffer.getNumChannels() < 2 || carriesSignal (workBuffer, 1);
         for (const auto& band : bands)
             bellsInSeries = bellsInSeries && !band.isSoloed();
         if (bellsInSeries)
