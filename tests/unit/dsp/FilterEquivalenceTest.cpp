@@ -49,19 +49,31 @@ struct PlainBiquad
 
     void process (const double* src, double* dst, int n, const double* c)
     {
+        // The filters' glide step, current x (1 - k) + target x k, with its factors taken when the
+        // block starts; a value then sitting on its target stays there.
+        double keep[5], pull[5];
+        for (int j = 0; j < 5; ++j)
+        {
+            const auto& m = smoothers[j];
+            const bool sitting = m.getCurrentValue() == c[j];
+            keep[j] = sitting ? 1.0 : 1.0 - m.getCoefficient();
+            pull[j] = sitting ? 0.0 : c[j] * m.getCoefficient();
+        }
         for (int i = 0; i < n; ++i)
         {
             double k[5];
-            bool near = true;
+            bool near = true, sitting = true;
             for (int j = 0; j < 5; ++j)
             {
                 auto& m = smoothers[j];
-                k[j] = m.getCurrentValue() + (c[j] - m.getCurrentValue()) * m.getCoefficient();
+                sitting = sitting && m.getCurrentValue() == c[j];
+                k[j] = m.getCurrentValue() * keep[j] + pull[j];
                 near = near && std::abs (c[j] - k[j]) < MSmoother::minimum * m.getSnapScale();
             }
+            // A set sitting on its targets stays there.
             for (int j = 0; j < 5; ++j)
             {
-                if (near)
+                if (near || sitting)
                     k[j] = c[j];
                 smoothers[j].setCurrentValue (k[j]);
             }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -157,4 +160,85 @@ TEST (SmoothedBiquad, NonFiniteInputDoesNotPoisonLaterBlocks)
     b.process (y.data(), y.data(), 64);
     for (auto v : y)
         EXPECT_TRUE (std::isfinite (v));
+}
+
+// The glide steps each coefficient as current x (1 - k) + target x k, which rounds otherwise than
+// the smoother's own step. Held to five values stepped by the smoother's rule, landing together:
+// on one channel and on two, over whole glides between designs far apart, at several rates and
+// glide speeds, the coefficients stay within a hair of the smoothers' (measured: at most 3e-12 of
+// the distance they travel; the bound is 1e-11) and land on the same sample.
+TEST (SmoothedBiquad, GlideFollowsTheSmoothersStepToRounding)
+{
+    const double smoothings[] = { 0.001, 0.02, 0.3 };
+    double largest = 0.0;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double smoothing : smoothings)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, smoothing " << smoothing);
+            const std::array<double, 6> designs[] = { Design::makeLowPass (rate, 20.0, 0.707),
+                                                      Design::makePeakFilter (rate, 3000.0, 2.0, 4.0),
+                                                      Design::makeHighShelf (rate, 8000.0, 0.6, 0.25),
+                                                      Design::makeHighPass (rate, 15000.0, 0.5) };
+            SmoothedBiquad single, left, right;
+            MSmoother plain[5];
+            for (auto* b : { &single, &left, &right })
+            {
+                b->prepare ({ rate, 4096, 2 });
+                for (int k = 0; k < 5; ++k)
+                    b->getSmoother (k).setSmoothing (smoothing);
+            }
+            for (int k = 0; k < 5; ++k)
+            {
+                plain[k].prepare ({ rate, 4096, 1 });
+                plain[k].setSmoothing (smoothing);
+                plain[k].setCurrentValue (k == 0 ? 1.0 : 0.0);
+            }
+
+            std::vector<double> a (1024, 0.0), b (1024, 0.0), c (1024, 0.0);
+            for (const auto& design : designs)
+            {
+                for (auto* f : { &single, &left, &right })
+                    f->assignTargets (design);
+                double target[5], distance[5];
+                for (int k = 0; k < 5; ++k)
+                {
+                    target[k] = single.getTarget (k);
+                    distance[k] = std::abs (target[k] - plain[k].getCurrentValue());
+                }
+                for (int block = 0; block < 400; ++block)
+                {
+                    single.process (a.data(), a.data(), 1024);
+                    SmoothedBiquad::processPair (left, right, b.data(), c.data(), 1024);
+                    for (int i = 0; i < 1024; ++i)
+                    {
+                        double next[5];
+                        bool near = true;
+                        for (int k = 0; k < 5; ++k)
+                        {
+                            next[k] = plain[k].getCurrentValue() +
+                                      (target[k] - plain[k].getCurrentValue()) * plain[k].getCoefficient();
+                            near = near && std::abs (target[k] - next[k]) < MSmoother::minimum;
+                        }
+                        for (int k = 0; k < 5; ++k)
+                            plain[k].setCurrentValue (near ? target[k] : next[k]);
+                    }
+                    for (int k = 0; k < 5; ++k)
+                    {
+                        const double expected = plain[k].getCurrentValue();
+                        for (const auto* f : { &single, &left, &right })
+                        {
+                            const double difference = std::abs (f->getCurrentCoefficient (k) - expected);
+                            largest = std::max (largest, difference / std::max (distance[k], 1.0e-300));
+                            ASSERT_LE (difference, 1.0e-11 * distance[k]) << "block " << block << " coefficient " << k;
+                            // Landed together: exactly on the target, or neither is.
+                            ASSERT_EQ (f->getCurrentCoefficient (k) == target[k], expected == target[k])
+                                << "block " << block << " coefficient " << k;
+                        }
+                    }
+                }
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ (plain[k].getCurrentValue(), target[k]) << "the glide did not land";
+            }
+        }
+    std::printf ("[ info     ] largest parting from the smoothers' step: %.3g of the distance\n", largest);
 }
