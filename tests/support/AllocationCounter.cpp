@@ -102,6 +102,13 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
+// Clang declares the sized forms only with sized deallocation switched on; GCC always does.
+// Declared here so that both compilers see each replacement as the library's own function.
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+
 void* operator new (std::size_t size)
 {
     return allocateOrThrow (size);
