@@ -48,7 +48,6 @@ void DryWetStage::applyWetProportion (double wet) noexcept
 void DryWetStage::setMixingRule (juce::dsp::DryWetMixingRule rule)
 {
     mixer.setMixingRule (rule);
-    mixingRule = rule;
     rampSamplesLeft = rampLength;
 }
 
@@ -59,14 +58,6 @@ void DryWetStage::setWet (const juce::AudioBuffer<double>& processed) noexcept
 
 void DryWetStage::process (juce::AudioBuffer<double>& dry) noexcept
 {
-    // Measured on the default case: the mixer's passes over a fully wet block cost about 30
-    // instructions per stereo frame, the copy 2.
-    if (isWetOnly())
-    {
-        copyBlock (wetBuffer, dry);
-        return;
-    }
-
     mixer.pushDrySamples (juce::dsp::AudioBlock<const double> (dry));
     juce::dsp::AudioBlock<double> wetBlock (wetBuffer);
     mixer.mixWetSamples (wetBlock);

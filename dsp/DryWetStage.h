@@ -26,19 +26,6 @@ public:
     // and skip both setWet and process.
     bool isDryOnly() const noexcept { return wetProportion == 0.0 && rampSamplesLeft == 0; }
 
-    // True while the mix is exactly the processed block: the wet proportion is 1 under a rule
-    // that then gives the wet signal a volume of exactly 1 and the dry one 0 (linear or
-    // balanced), and the ramps have run out. process then copies the processed block without
-    // running the mixer (at zero wet latency the mixer keeps no history, so the blocks after
-    // are as they would have been); owners may copy it themselves and skip setWet and process.
-    // A non-finite dry sample is then left out of the mix instead of making it NaN.
-    bool isWetOnly() const noexcept
-    {
-        return wetProportion == 1.0 && rampSamplesLeft == 0 &&
-               (mixingRule == juce::dsp::DryWetMixingRule::linear ||
-                mixingRule == juce::dsp::DryWetMixingRule::balanced);
-    }
-
     juce::AudioBuffer<double>& getWetBuffer() noexcept { return wetBuffer; }
 
     // Copies the processed signal into the wet buffer without reallocating.
@@ -54,7 +41,6 @@ private:
     // The mixer's ramps are not visible from outside, so they are followed here: a
     // change of proportion or rule may start a full ramp, preparing settles them.
     double wetProportion = 1.0; // the mixer starts fully wet
-    juce::dsp::DryWetMixingRule mixingRule = juce::dsp::DryWetMixingRule::linear;
     int rampLength = rampLengthFor (44100.0);
     int rampSamplesLeft = 0;
 };

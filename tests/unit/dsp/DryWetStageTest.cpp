@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -121,33 +120,22 @@ TEST (DryWetStage, MixZeroIsTheProcessedSignalOneTheDryAndOutOfRangeIsLimited)
     }
 }
 
-// Fully wet under the linear and balanced rules, the stage copies the processed block instead of
-// running the mixer. Held to JUCE's mixer run on every block: the same output while fully wet
-// (finite dry signals), and the same output through a later change of proportion and its ramp, so
-// the blocks the mixer did not run leave no trace. Other rules keep a dry volume above 0 at 1.
-TEST (DryWetStage, FullyWetBlocksAreTheProcessedBlockAndLeaveTheMixerAsItWouldBe)
+// Held to JUCE's mixer run on every block under each rule: the same output while fully wet, and
+// the same output through a later change of proportion and its ramp.
+TEST (DryWetStage, FullyWetAndAfterAChangeOfProportionTheStageIsJucesMixer)
 {
     using Rule = juce::dsp::DryWetMixingRule;
-    const struct
-    {
-        Rule rule;
-        bool copies;
-    } cases[] = { { Rule::linear, true },
-                  { Rule::balanced, true },
-                  { Rule::sin3dB, false },
-                  { Rule::sin6dB, false },
-                  { Rule::squareRoot3dB, false } };
-    for (const auto& k : cases)
+    for (auto rule : { Rule::linear, Rule::balanced, Rule::sin3dB, Rule::sin6dB, Rule::squareRoot3dB })
         for (double rate : { 44100.0, 96000.0 })
         {
-            SCOPED_TRACE (testing::Message() << static_cast<int> (k.rule) << " at " << rate);
+            SCOPED_TRACE (testing::Message() << static_cast<int> (rule) << " at " << rate);
             const juce::dsp::ProcessSpec spec { rate, 256, 2 };
             DryWetStage stage;
             stage.prepare (spec);
-            stage.setMixingRule (k.rule);
+            stage.setMixingRule (rule);
             juce::dsp::DryWetMixer<double> plain;
             plain.prepare (spec);
-            plain.setMixingRule (k.rule);
+            plain.setMixingRule (rule);
             plain.setWetMixProportion (1.0);
 
             const int rampBlocks = static_cast<int> (std::floor (0.05 * rate)) / 256 + 1;
@@ -158,9 +146,6 @@ TEST (DryWetStage, FullyWetBlocksAreTheProcessedBlockAndLeaveTheMixerAsItWouldBe
                     stage.setWetProportion (0.3f);
                     plain.setWetMixProportion (static_cast<double> (0.3f));
                 }
-                // Settled before the change (the rule's own ramp), not during its ramp.
-                const bool wetOnly = k.copies && block >= rampBlocks && block < rampBlocks + 2;
-                EXPECT_EQ (stage.isWetOnly(), wetOnly) << block;
 
                 const auto dry = noise (256, block);
                 const auto wet = noise (256, 500 + block);
@@ -176,22 +161,4 @@ TEST (DryWetStage, FullyWetBlocksAreTheProcessedBlockAndLeaveTheMixerAsItWouldBe
                         ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << block << " " << c << " " << i;
             }
         }
-}
-
-// A non-finite dry sample would turn the mixer's output NaN (0 times infinity); the fully wet stage
-// passes the processed block on as it is.
-TEST (DryWetStage, FullyWetIgnoresNonFiniteDrySamples)
-{
-    DryWetStage stage;
-    stage.prepare ({ 48000.0, 64, 2 });
-    ASSERT_TRUE (stage.isWetOnly());
-    auto dry = noise (64, 1);
-    dry.setSample (0, 3, std::numeric_limits<double>::infinity());
-    dry.setSample (1, 9, std::numeric_limits<double>::quiet_NaN());
-    const auto wet = noise (64, 2);
-    stage.setWet (wet);
-    stage.process (dry);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ (dry.getSample (c, i), wet.getSample (c, i)) << c << " " << i;
 }
