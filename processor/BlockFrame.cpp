@@ -1,3 +1,4 @@
+#include "dsp/BlockCopy.h"
 #include "processor/AudioBufferCopies.h"
 #include "processor/PluginProcessor.h"
 
@@ -250,7 +251,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void PluginProcessor::processInternal (juce::AudioBuffer<double>& buffer)
 {
-    dryBuffer.makeCopyOf (buffer, true);
+    copyBlock (buffer, dryBuffer);
 
     // A value that is not a number counts as on.
     const bool bypassed = !(settingValues.get (101) == 0.0f);
@@ -275,10 +276,10 @@ void PluginProcessor::processInternal (juce::AudioBuffer<double>& buffer)
     // the line held from the last time it was used.
     const bool late = isDelayedByTheTape();
     if (bypassed && !late)
-        buffer.makeCopyOf (dryBuffer, true);
+        copyBlock (dryBuffer, buffer);
     bypassDelay->process (dryBuffer);
     if (bypassed && late)
-        buffer.makeCopyOf (dryBuffer, true);
+        copyBlock (dryBuffer, buffer);
 }
 
 bool PluginProcessor::isDelayedByTheTape() const noexcept
@@ -294,7 +295,7 @@ void PluginProcessor::runBypassDelay (juce::AudioBuffer<double>& block, bool lat
         bypassDelay->process (block);
         return;
     }
-    dryBuffer.makeCopyOf (block, true);
+    copyBlock (block, dryBuffer);
     bypassDelay->process (dryBuffer);
 }
 
@@ -309,7 +310,7 @@ void PluginProcessor::alignPassedThrough (juce::AudioBuffer<double>& work, bool 
         passThroughDelay.process (work);
         return;
     }
-    alignBuffer.makeCopyOf (work, true);
+    copyBlock (work, alignBuffer);
     passThroughDelay.process (alignBuffer);
 }
 

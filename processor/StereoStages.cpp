@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/BlockCopy.h"
 #include "dsp/SaturatorAtRest.h"
 
 #include <cmath>
@@ -141,7 +142,7 @@ void PluginProcessor::processSaturationLayer (juce::AudioBuffer<double>& block) 
     const int channels = block.getNumChannels();
     const int n = block.getNumSamples();
     auto& w = layerBuffer;
-    w.makeCopyOf (block, true);
+    copyBlock (block, w);
 
     // The saturator's state is per channel, so a channel at a time is the same as
     // a sample frame at a time.
