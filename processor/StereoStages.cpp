@@ -225,8 +225,10 @@ void PluginProcessor::processSideHighPassStage (juce::AudioBuffer<double>& x) no
         const auto mid = static_cast<double> (static_cast<float> ((l + r) * 0.5));
         const double side = filtered ? filter.processSample ((l - r) * 0.5) : (l - r) * 0.5;
 
-        const double differenceLeft = ((mid + side) * up + ((left[i] * -1.0) * down) * up) * differenceGain;
-        const double differenceRight = ((mid - side) * up + ((right[i] * -1.0) * down) * up) * differenceGain;
+        // Minus the input at the working level is -l: negating is exact, and adding a negated
+        // product is subtracting it, so this is the sum of the two levels bit for bit.
+        const double differenceLeft = ((mid + side) * up - l * up) * differenceGain;
+        const double differenceRight = ((mid - side) * up - r * up) * differenceGain;
 
         double correction =
             static_cast<double> (static_cast<float> ((differenceLeft + differenceRight) * 0.5)) * driveGain;
