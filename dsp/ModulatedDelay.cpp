@@ -8,40 +8,6 @@ constexpr double maximumDelaySeconds = 0.2;
 constexpr double rampSeconds = 0.05;
 } // namespace
 
-double ModulatedDelay::sine (double x) noexcept
-{
-    // The oscillator hands over its phase less pi, in [-pi, pi). There the sine is
-    // folded onto [-pi/2, pi/2] (pi - x is exact there; piLo restores the part of pi
-    // a double misses) and summed as its Taylor series to x^21, whose remainder is
-    // below 2e-18. The result is within 2 units in the last place of std::sin at about
-    // half the cost; the lines round the swing to single precision, which removes the
-    // difference (renders stay bit-identical).
-    constexpr double piHi = juce::MathConstants<double>::pi;
-    constexpr double piLo = 1.2246467991473532e-16;
-    constexpr double halfPi = juce::MathConstants<double>::halfPi;
-    if (!(x >= -piHi && x <= piHi))
-        return std::sin (x);
-
-    double r = x;
-    if (x > halfPi)
-        r = (piHi - x) + piLo;
-    else if (x < -halfPi)
-        r = (-piHi - x) - piLo;
-
-    const double r2 = r * r;
-    double p = 1.0 / 51090942171709440000.0; // 1/21!
-    p = p * r2 - 1.0 / 121645100408832000.0;
-    p = p * r2 + 1.0 / 355687428096000.0;
-    p = p * r2 - 1.0 / 1307674368000.0;
-    p = p * r2 + 1.0 / 6227020800.0;
-    p = p * r2 - 1.0 / 39916800.0;
-    p = p * r2 + 1.0 / 362880.0;
-    p = p * r2 - 1.0 / 5040.0;
-    p = p * r2 + 1.0 / 120.0;
-    p = p * r2 - 1.0 / 6.0; // 1/3!
-    return r + r * (r2 * p);
-}
-
 void ModulatedDelay::SineLfo::prepare (const juce::dsp::ProcessSpec& newSpec) noexcept
 {
     sampleRate = newSpec.sampleRate;
@@ -65,18 +31,20 @@ void ModulatedDelay::SineLfo::setFrequency (double newFrequency, bool force) noe
 
 void ModulatedDelay::SineLfo::render (double* out, int n, double depth) noexcept
 {
+    // The library's sine: a series of our own beside it gained 1.4 % of the target case (1.5 % of
+    // its instructions), too little to keep a second sine.
     constexpr double pi = juce::MathConstants<double>::pi;
     const double baseIncrement = juce::MathConstants<double>::twoPi / sampleRate;
     if (frequency.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
-            out[i] = sine (phase.advance (baseIncrement * frequency.getNextValue()) - pi) * depth;
+            out[i] = std::sin (phase.advance (baseIncrement * frequency.getNextValue()) - pi) * depth;
     }
     else
     {
         const double increment = baseIncrement * frequency.getNextValue();
         for (int i = 0; i < n; ++i)
-            out[i] = sine (phase.advance (increment) - pi) * depth;
+            out[i] = std::sin (phase.advance (increment) - pi) * depth;
     }
 }
 

@@ -82,8 +82,6 @@ protected:
     std::atomic<double> delayMs { 7.0 };
     std::atomic<bool> bypassed { false };
 
-    static double sine (double x) noexcept;
-
 private:
     void applyTargets() noexcept;
     void processPart (juce::AudioBuffer<double>& buffer, int start, int numSamples) noexcept;

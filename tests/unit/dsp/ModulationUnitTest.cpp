@@ -7,7 +7,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -82,54 +81,9 @@ namespace
 {
 struct SineProbe : ModulatedDelay
 {
-    using ModulatedDelay::sine;
     using ModulatedDelay::SineLfo;
 };
-
-std::int64_t ulpDistance (double a, double b)
-{
-    std::int64_t ia = 0, ib = 0;
-    std::memcpy (&ia, &a, sizeof (a));
-    std::memcpy (&ib, &b, sizeof (b));
-    // Same-signed values only (the caller checks), so the bit patterns order like the values.
-    return ia > ib ? ia - ib : ib - ia;
-}
 } // namespace
-
-TEST (ModulationUnit, LfoSineIsWithinTwoUnitsInTheLastPlaceOfStdSin)
-{
-    // The phases the oscillator hands over, [-pi, pi), on a fine grid and at the fold
-    // points; outside that range the library sine is used.
-    const double pi = juce::MathConstants<double>::pi;
-    std::vector<double> phases { -pi, -pi / 2.0, -0.0, 0.0, pi / 2.0, std::nextafter (pi, 0.0), 1.0e-300, -1.0e-300 };
-    for (int i = 0; i < 200000; ++i)
-        phases.push_back (-pi + 2.0 * pi * (i + 0.37) / 200000.0);
-    for (const double fold : { pi / 2.0, -pi / 2.0, pi, -pi })
-        for (double x = fold, step = 0; step < 40; ++step)
-        {
-            x = std::nextafter (x, 0.0);
-            phases.push_back (x);
-        }
-
-    std::int64_t worst = 0;
-    for (const double x : phases)
-    {
-        const double expected = std::sin (x);
-        const double got = SineProbe::sine (x);
-        if (expected == 0.0)
-        {
-            ASSERT_EQ (got, 0.0) << x;
-            continue;
-        }
-        ASSERT_EQ (std::signbit (got), std::signbit (expected)) << x;
-        worst = std::max (worst, ulpDistance (got, expected));
-    }
-    EXPECT_LE (worst, 2);
-
-    for (const double x : { 4.0, -7.5, 1.0e6 })
-        EXPECT_EQ (SineProbe::sine (x), std::sin (x));
-    EXPECT_TRUE (std::isnan (SineProbe::sine (std::numeric_limits<double>::quiet_NaN())));
-}
 
 TEST (ModulationUnit, LfoGivesWhatJuceOscillatorGivesScaledByTheDepth)
 {
@@ -139,7 +93,7 @@ TEST (ModulationUnit, LfoGivesWhatJuceOscillatorGivesScaledByTheDepth)
     for (const double rate : { 44100.0, 96000.0 })
     {
         const juce::dsp::ProcessSpec spec { rate, 512, 1 };
-        juce::dsp::Oscillator<double> reference (&SineProbe::sine);
+        juce::dsp::Oscillator<double> reference ([] (double x) { return std::sin (x); });
         SineProbe::SineLfo lfo;
         reference.setFrequency (440.0, true);
         lfo.setFrequency (440.0, true);
