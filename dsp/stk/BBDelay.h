@@ -69,7 +69,7 @@ public:
     using AntiAliasFilter = FixedIir<8, 8>;
     using FirstReconstructionFilter = FixedIir<6, 6>;
     using SecondReconstructionFilter = FixedIir<3, 3>;
-    using EnvelopeFilter = FixedIir<2, 2>;
+    using EnvelopeFilter = FixedIir<1, 2>;
 
     const AntiAliasFilter& getAntiAliasFilter() const noexcept { return antiAliasFilter; }
     const FirstReconstructionFilter& getFirstReconstructionFilter() const noexcept { return reconstructionFilter1; }

@@ -57,7 +57,7 @@ void initialiseFilters (AntiAlias& antiAlias, Reconstruction1& reconstruction1, 
     for (auto* envelope : { &compressorEnvelope, &expanderEnvelope })
     {
         envelope->clear();
-        envelope->setCoefficients ({ k, 0.0 }, { 1.0, k - 1.0 });
+        envelope->setCoefficients ({ k }, { 1.0, k - 1.0 });
     }
 }
 

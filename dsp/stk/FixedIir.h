@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace stk
 {
@@ -14,9 +15,10 @@ namespace stk
 // Value is double, or lanes::Double2 for two channels with the same coefficients at once.
 template <std::size_t numB, std::size_t numA, typename Value = double> class FixedIir
 {
-public:
     static_assert (numB > 0 && numA > 0, "a filter needs at least one coefficient on each side");
+    static constexpr std::size_t order = (numB > numA ? numB : numA) - 1;
 
+public:
     // Divides every coefficient by a[0] when it is not 1, as Iir does. a[0] must not be 0.
     void setCoefficients (const std::array<double, numB>& bCoefficients,
                           const std::array<double, numA>& aCoefficients) noexcept
@@ -45,43 +47,72 @@ public:
     const std::array<double, numB>& getNumerator() const noexcept { return numerator; }
     const std::array<double, numA>& getDenominator() const noexcept { return denominator; }
 
-    void clear() noexcept
+    // What the filter carries from sample to sample, apart from its coefficients. A loop
+    // that runs many samples copies it into a local, ticks that and stores it back at
+    // the end, so the state can stay in registers rather than going through memory on
+    // every sample (stores to the output might otherwise overwrite it, for all the
+    // compiler knows).
+    struct State
     {
-        state.fill (Value {});
-        last = Value {};
-    }
+        // One more than the order, so that a filter of order 0 has an array to read.
+        std::array<Value, order + 1> values {};
+        Value last {};
+    };
 
-    Value tick (Value input) noexcept
+    void clear() noexcept { state = State {}; }
+
+    const State& getState() const noexcept { return state; }
+    void setState (const State& newState) noexcept { state = newState; }
+
+    Value tick (Value input) noexcept { return tick (input, state); }
+
+    Value tick (Value input, State& s) const noexcept
     {
-        // Transposed direct form: state[k] holds what the outputs k + 1 samples on still
-        // need of the inputs and outputs so far, so each sample reads and rewrites every
-        // state value once instead of shifting two histories; the sums are those of the
-        // direct form, taken in another order.
+        // Transposed direct form: s.values[k] holds what the outputs k + 1 samples on
+        // still need of the inputs and outputs so far, so each sample reads and rewrites
+        // every state value once instead of shifting two histories; the sums are those of
+        // the direct form, taken in another order. Terms of coefficients the filter does
+        // not have are left out rather than multiplied by 0.
         // Measured (target case): the bucket-brigade delay went from 385 to 342 instructions per frame
         // (callgrind) and from 12.0 % to 10.5 % of the processing time (perf).
-        const Value out = b[0] * input + state[0];
-        for (std::size_t k = 0; k + 1 < order; ++k)
-            state[k] = (coefficientB (k + 1) * input + state[k + 1]) - coefficientA (k + 1) * out;
-        if constexpr (order > 0)
-            state[order - 1] = coefficientB (order) * input - coefficientA (order) * out;
-        last = out;
+        const Value out = b[0] * input + s.values[0];
+        [&]<std::size_t... k> (std::index_sequence<k...>)
+        {
+            (update<k> (s, input, out), ...);
+        }
+        (std::make_index_sequence<order>());
+        s.last = out;
         return out;
     }
 
-    Value lastOut() const noexcept { return last; }
+    Value lastOut() const noexcept { return state.last; }
 
 private:
-    static constexpr std::size_t order = (numB > numA ? numB : numA) - 1;
-
-    Value coefficientB (std::size_t i) const noexcept { return i < numB ? b[i] : Value {}; }
-    Value coefficientA (std::size_t i) const noexcept { return i < numA ? a[i] : Value {}; }
+    // State value k (below the order) from the next one, the input and the output.
+    template <std::size_t k> void update (State& s, Value input, Value out) const noexcept
+    {
+        constexpr std::size_t i = k + 1;
+        constexpr bool hasB = i < numB, hasA = i < numA, hasNext = i < order;
+        Value sum {};
+        if constexpr (hasB && hasNext)
+            sum = b[i] * input + s.values[i];
+        else if constexpr (hasB)
+            sum = b[i] * input;
+        else if constexpr (hasNext)
+            sum = s.values[i];
+        if constexpr (hasA && (hasB || hasNext))
+            s.values[k] = sum - a[i] * out;
+        else if constexpr (hasA)
+            s.values[k] = -(a[i] * out);
+        else
+            s.values[k] = sum;
+    }
 
     // The defaults pass the input through. b and a hold the coefficients in every lane.
     std::array<double, numB> numerator { 1.0 };
     std::array<double, numA> denominator { 1.0 };
     std::array<Value, numB> b { lanes::splat<Value> (1.0) };
     std::array<Value, numA> a { lanes::splat<Value> (1.0) };
-    std::array<Value, order + 1> state {};
-    Value last {};
+    State state {};
 };
 } // namespace stk

@@ -42,27 +42,25 @@ void SineWave::setFrequency (double frequency) noexcept
     setRate (tableSize * frequency / sampleRate());
 }
 
-void SineWave::wrapTime() noexcept
+double SineWave::wrapped (double time) noexcept
 {
-    if (!std::isfinite (timePosition))
-    {
-        timePosition = 0.0;
-        return;
-    }
+    if (!std::isfinite (time))
+        return 0.0;
 
     // Exact, like repeated adding or subtracting of the table size, but bounded in time.
-    timePosition = std::fmod (timePosition, static_cast<double> (tableSize));
-    if (timePosition < 0.0)
-        timePosition += tableSize;
-    if (timePosition >= tableSize)
-        timePosition = 0.0;
+    time = std::fmod (time, static_cast<double> (tableSize));
+    if (time < 0.0)
+        time += tableSize;
+    if (time >= tableSize)
+        time = 0.0;
+    return time;
 }
 
 void SineWave::addPhase (double phase) noexcept
 {
     timePosition += tableSize * phase;
     if (!(timePosition >= 0.0 && timePosition < tableSize))
-        wrapTime();
+        timePosition = wrapped (timePosition);
 }
 
 void SineWave::addPhaseOffset (double newPhaseOffset) noexcept

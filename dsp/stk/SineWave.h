@@ -28,20 +28,56 @@ public:
 
     void sampleRateChanged (double newRate, double oldRate) override;
 
+    // The oscillator's position, step and last output, for loops that keep them in locals
+    // across a block rather than in the oscillator, where every store to an output
+    // might overwrite them for all the compiler knows.
+    struct Cursor
+    {
+        const double* table;
+        double time;
+        double rate;
+        double last;
+    };
+
+    Cursor getCursor() const noexcept { return { table, timePosition, rate, lastFrame[0] }; }
+    // Takes the position and the last output back; the rate stays as set.
+    void setCursor (const Cursor& cursor) noexcept
+    {
+        timePosition = cursor.time;
+        lastFrame[0] = cursor.last;
+    }
+
     double tick() noexcept
     {
-        // Written so that a time that is not a number also takes the slow path.
-        if (!(timePosition >= 0.0 && timePosition < tableSize))
-            wrapTime();
-
-        const auto index = static_cast<unsigned int> (timePosition);
-        const double alpha = timePosition - index;
-        double out = table[index];
-        out += alpha * (table[index + 1] - out);
-
-        timePosition += rate;
-        lastFrame[0] = out;
+        auto cursor = getCursor();
+        const double out = tick (cursor);
+        setCursor (cursor);
         return out;
+    }
+
+    // tick() on a cursor of an oscillator.
+    static double tick (Cursor& cursor) noexcept
+    {
+        // Written so that a time that is not a number also takes the slow path.
+        if (!(cursor.time >= 0.0 && cursor.time < tableSize))
+            cursor.time = wrapped (cursor.time);
+
+        const auto index = static_cast<unsigned int> (cursor.time);
+        const double alpha = cursor.time - index;
+        double out = cursor.table[index];
+        out += alpha * (cursor.table[index + 1] - out);
+
+        cursor.time += cursor.rate;
+        cursor.last = out;
+        return out;
+    }
+
+    // tick (cursor) without computing the output, which keeps the last one.
+    static void advance (Cursor& cursor) noexcept
+    {
+        if (!(cursor.time >= 0.0 && cursor.time < tableSize))
+            cursor.time = wrapped (cursor.time);
+        cursor.time += cursor.rate;
     }
 
     StkFrames& tick (StkFrames& frames, unsigned int channel = 0) override;
@@ -50,9 +86,9 @@ public:
     static const StkFrames& getTable();
 
 private:
-    // Brings the time back into [0, tableSize). A non-finite time restarts at 0, so a
+    // The time brought back into [0, tableSize). A non-finite time restarts at 0, so a
     // bad rate can neither hang the loop nor index outside the table.
-    void wrapTime() noexcept;
+    static double wrapped (double time) noexcept;
 
     const double* table;
     double timePosition = 0.0;

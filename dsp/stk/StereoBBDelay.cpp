@@ -21,8 +21,8 @@ lanes::Float2 saturate (lanes::Float2 s) noexcept
     constexpr float c1 = saturationC1;
     constexpr float c2 = saturationC2;
     const lanes::Float2 curve = s - c1 * s * s - c2 * s * s * s + c1;
-    const lanes::Float2 high { saturationHigh, saturationHigh };
-    const lanes::Float2 low { saturationLow, saturationLow };
+    const auto high = lanes::Float2::broadcast (saturationHigh);
+    const auto low = lanes::Float2::broadcast (saturationLow);
     return lanes::select (s > 1.0f, high, lanes::select (s < -1.0f, low, curve));
 }
 
@@ -216,64 +216,111 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
     if (line.cleanLength < line.samples.size())
         line.clearBehind (readReach());
 
-    // Settings and the states carried from sample to sample, in locals for the block.
+    // Settings and everything carried from sample to sample, in locals for the block: the
+    // stores to the line and the outputs cannot reach them, so what fits stays in registers.
     const double time = delayTime, saturationTarget = saturationMix, depthTarget = depth, feedbackTarget = feedback;
     const double rate = sampleRate, longest = maxDelaySamples, wet = mix, longestSeconds = longestDelaySeconds;
     const auto c = static_cast<double> (dcCoefficient);
     lanes::Double2 comp = compressed, loop = feedbackSignal, dc = dcState;
     double seconds = currentDelaySeconds;
+    MSmoother timeSmoother = delayTimeSmoother, saturationSmoother = saturationMixSmoother,
+              modDepthSmoother = depthSmoother, loopGainSmoother = feedbackSmoother;
+    // The delay glide, OnePoleLP::tick's step on a local state.
+    const double glideCoefficient = delayGlide.getCoefficient();
+    double glide = delayGlide.getState();
+    auto oscillator = lfo.getCursor();
+    auto compressorState = compressorEnvelope.getState(), expanderState = expanderEnvelope.getState();
+    auto antiAliasState = antiAliasFilter.getState();
+    auto reconstruction1State = reconstructionFilter1.getState();
+    auto reconstruction2State = reconstructionFilter2.getState();
     // The line's write index; its read position is placed afresh on every sample.
     lanes::Double2* const samples = line.samples.data();
     const auto size = line.samples.size();
+    const double length = line.length;
     auto in = line.inPoint;
     DelayReadPosition placed { line.delay, line.outPoint, line.alpha };
 
+    // The controls, as each sample steps them. While the smoothers rest on their targets
+    // and the glide on its fixed point, they give the same values on every sample, so
+    // they are stepped only while one of them moves; at rest depth 0 leaves the delay
+    // unmodulated and the LFO only moves on.
+    const auto limitSeconds = [longestSeconds] (double v)
+    { return juce::jlimit (static_cast<double> (minDelaySeconds), longestSeconds, v); };
+    const auto delayInSamples = [&] (double glided) { return static_cast<float> (limitSeconds (glided) * rate); };
+    const bool controlsRest =
+        timeSmoother.getCurrentValue() == time && saturationSmoother.getCurrentValue() == saturationTarget &&
+        modDepthSmoother.getCurrentValue() == depthTarget && loopGainSmoother.getCurrentValue() == feedbackTarget &&
+        (1.0 - glideCoefficient) * limitSeconds (time) + glideCoefficient * glide == glide;
+    if (controlsRest && n > 0)
+        seconds = limitSeconds (time);
+    auto sMix = static_cast<float> (saturationTarget);
+    auto delaySamples = delayInSamples (glide);
+    double modDepth = depthTarget;
+    double loopGain = feedbackTarget * 2.5;
+    // The same in every lane, for the signal paths.
+    auto saturatedShare = lanes::Float2::broadcast (sMix), cleanShare = lanes::Float2::broadcast (1.0f - sMix);
+    const auto dryGain = lanes::splat<lanes::Double2> (1.0 - wet), wetGain = lanes::splat<lanes::Double2> (wet);
+    const auto dcInput = lanes::splat<lanes::Double2> (1.0 - c), dcHeld = lanes::splat<lanes::Double2> (c);
+    const bool modulates = !controlsRest || modDepth != 0.0;
+    // At depth 0 the modulated delay is exactly delaySamples.
+    double lineDelay = juce::jlimit (1.0, longest, static_cast<double> (delaySamples));
+
     for (int i = 0; i < n; ++i)
     {
-        seconds = juce::jlimit (static_cast<double> (minDelaySeconds), longestSeconds,
-                                nextSmoothedValue (delayTimeSmoother, time));
-        const double modulation = lfo.tick();
-        const double glided = delayGlide.tick (seconds);
-        const auto sMix = static_cast<float> (nextSmoothedValue (saturationMixSmoother, saturationTarget));
-        const auto delaySamples =
-            static_cast<float> (juce::jlimit (static_cast<double> (minDelaySeconds), longestSeconds, glided) * rate);
-        const double modDepth = nextSmoothedValue (depthSmoother, depthTarget);
-        const auto modulatedDelay = static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
-                                                            static_cast<double> (delayModulationScale) +
-                                                        static_cast<double> (delaySamples));
-        placed = placeReadPosition (host, in, line.length,
-                                    juce::jlimit (1.0, longest, static_cast<double> (modulatedDelay)));
-        const double loopGain = nextSmoothedValue (feedbackSmoother, feedbackTarget) * 2.5;
+        if (!controlsRest)
+        {
+            seconds = limitSeconds (nextSmoothedValue (timeSmoother, time));
+            glide = (1.0 - glideCoefficient) * seconds + glideCoefficient * glide;
+            sMix = static_cast<float> (nextSmoothedValue (saturationSmoother, saturationTarget));
+            saturatedShare = lanes::Float2::broadcast (sMix);
+            cleanShare = lanes::Float2::broadcast (1.0f - sMix);
+            delaySamples = delayInSamples (glide);
+            modDepth = nextSmoothedValue (modDepthSmoother, depthTarget);
+            loopGain = nextSmoothedValue (loopGainSmoother, feedbackTarget) * 2.5;
+        }
+        if (modulates)
+        {
+            const double modulation = SineWave::tick (oscillator);
+            const auto modulatedDelay =
+                static_cast<float> (modDepth * (static_cast<double> (delaySamples) * modulation) *
+                                        static_cast<double> (delayModulationScale) +
+                                    static_cast<double> (delaySamples));
+            lineDelay = juce::jlimit (1.0, longest, static_cast<double> (modulatedDelay));
+        }
+        else
+            SineWave::advance (oscillator);
+        placed = placeReadPosition (host, in, length, lineDelay);
 
         // The two signal paths, lane by lane.
         const lanes::Double2 scaledInput = lanes::Double2 { left[i], right[i] } * static_cast<double> (inputScale);
 
-        const lanes::Double2 envelope = compressorEnvelope.tick (lanes::abs (comp));
+        const lanes::Double2 envelope = compressorEnvelope.tick (lanes::abs (comp), compressorState);
         comp = (scaledInput * 0.5 + loop) / (atLeast (envelope, 0.0001) + 0.01);
 
-        const lanes::Double2 filtered = antiAliasFilter.tick (comp);
+        const lanes::Double2 filtered = antiAliasFilter.tick (comp, antiAliasState);
 
         // BBDelay adds its noise term, 0 with the noise off, in single precision.
         const lanes::Float2 s = lanes::toFloat (filtered);
         const lanes::Float2 shaped = saturate (s) + 0.0f;
         // The line: write, then read at the position just placed, as DelayL::tick does.
-        samples[in] = lanes::toDouble (shaped * sMix + (1.0f - sMix) * s);
+        samples[in] = lanes::toDouble (shaped * saturatedShare + cleanShare * s);
         if (++in == size)
             in = 0;
         const auto read = placed.outPoint;
         const auto next = read + 1 < size ? read + 1 : 0;
         const lanes::Double2 delayed = samples[read] * (1.0 - placed.alpha) + samples[next] * placed.alpha;
 
-        lanes::Double2 expanded = reconstructionFilter2.tick (reconstructionFilter1.tick (delayed));
-        expanded = expanderEnvelope.tick (lanes::abs (expanded)) * expanded;
+        lanes::Double2 expanded = reconstructionFilter2.tick (
+            reconstructionFilter1.tick (delayed, reconstruction1State), reconstruction2State);
+        expanded = expanderEnvelope.tick (lanes::abs (expanded), expanderState) * expanded;
 
         // The DC blocker keeps its low-pass state in single precision, as OnePoleHP does.
-        dc = lanes::toDouble (lanes::toFloat ((1.0 - c) * expanded + c * dc));
+        dc = lanes::toDouble (lanes::toFloat (dcInput * expanded + dcHeld * dc));
         const lanes::Double2 outputMix = expanded - dc;
 
         loop = loopGain * expanded;
 
-        const lanes::Double2 out = ((1.0 - wet) * scaledInput + wet * outputMix) / static_cast<double> (inputScale);
+        const lanes::Double2 out = (dryGain * scaledInput + wetGain * outputMix) / static_cast<double> (inputScale);
         left[i] = out[0];
         right[i] = out[1];
     }
@@ -291,5 +338,16 @@ void StereoBBDelay::process (double* left, double* right, int n) noexcept
     feedbackSignal = loop;
     dcState = dc;
     currentDelaySeconds = seconds;
+    delayTimeSmoother = timeSmoother;
+    saturationMixSmoother = saturationSmoother;
+    depthSmoother = modDepthSmoother;
+    feedbackSmoother = loopGainSmoother;
+    delayGlide.setState (glide);
+    lfo.setCursor (oscillator);
+    compressorEnvelope.setState (compressorState);
+    expanderEnvelope.setState (expanderState);
+    antiAliasFilter.setState (antiAliasState);
+    reconstructionFilter1.setState (reconstruction1State);
+    reconstructionFilter2.setState (reconstruction2State);
 }
 } // namespace stk

@@ -109,7 +109,7 @@ private:
     FixedIir<8, 8, lanes::Double2> antiAliasFilter;
     FixedIir<6, 6, lanes::Double2> reconstructionFilter1;
     FixedIir<3, 3, lanes::Double2> reconstructionFilter2;
-    FixedIir<2, 2, lanes::Double2> compressorEnvelope, expanderEnvelope;
+    FixedIir<1, 2, lanes::Double2> compressorEnvelope, expanderEnvelope;
     // What the next sample needs of the last one.
     lanes::Double2 compressed {}, feedbackSignal {};
     double saturationMix = 1.0;

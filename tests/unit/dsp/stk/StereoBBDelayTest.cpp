@@ -109,6 +109,9 @@ TEST (StereoBBDelay, EachLaneIsExactlyAOneChannelDelayWithTheSameSettings)
         { "saturating, modulated", 44100.0, true, 0.05, 1.0, 1.0, 0.4, 0.7, 1.0, 3.0f },
         { "placeholder time", 44100.0, false, 0.0, 0.5, 0.5, 0.0, 0.5, 1.0, 0.0f },
         { "coarse snapping", 96000.0, true, 0.01, 0.8, 0.3, 1.5, 1.0, 30.0, 0.5f },
+        // The depth settles within a fraction of the run, so blocks run with every control at
+        // rest and the delay still modulated.
+        { "modulated at rest", 48000.0, true, 0.02, 0.6, 0.8, 0.3, 1.0, 1.0e5, 2.0f },
     };
     for (const auto& c : cases)
     {
