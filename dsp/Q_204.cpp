@@ -46,27 +46,13 @@ void Q_204::Biquad::process (double* samples, int n, double& s1, double& s2) con
     s2 = lv2;
 }
 
-void Q_204::Biquad::processFrom (const Biquad& from, int position, int steps, double* samples, int n, double& s1,
-                                 double& s2) const noexcept
+std::array<double, 5> Q_204::Biquad::coefficientsAt (const Biquad& from, int done, int steps) const noexcept
 {
+    const double share = static_cast<double> (done) / static_cast<double> (steps);
     std::array<double, 5> k {};
-    double lv1 = s1, lv2 = s2;
-    for (int i = 0; i < n; ++i)
-    {
-        const int done = position + i + 1;
-        const double share = static_cast<double> (done) / static_cast<double> (steps);
-        for (size_t j = 0; j < k.size(); ++j)
-            k[j] = done >= steps ? c[j] : from.c[j] + (c[j] - from.c[j]) * share;
-        const double input = samples[i];
-        const double output = k[0] * input + lv1;
-        samples[i] = output;
-        lv1 = k[1] * input - k[3] * output + lv2;
-        lv2 = k[2] * input - k[4] * output;
-    }
-    juce::dsp::util::snapToZero (lv1);
-    juce::dsp::util::snapToZero (lv2);
-    s1 = lv1;
-    s2 = lv2;
+    for (size_t j = 0; j < k.size(); ++j)
+        k[j] = done >= steps ? c[j] : from.c[j] + (c[j] - from.c[j]) * share;
+    return k;
 }
 
 void Q_204::filterStereo (double* left, double* right, int n) noexcept
@@ -320,12 +306,38 @@ bool Q_204::updateFilters() noexcept
 
 void Q_204::filterChannelsFrom (int start, int n, int channels) noexcept
 {
+    // The coefficients move on every sample of the step: they are worked out once per
+    // sample for every channel, then each channel runs through both sections.
+    jassert (n <= filterStepSamples - stepPosition);
+    n = juce::jmin (n, filterStepSamples - stepPosition);
+    std::array<std::array<double, 5>, filterStepSamples> low, high;
+    for (int i = 0; i < n; ++i)
+    {
+        const int done = stepPosition + i + 1;
+        low[static_cast<size_t> (i)] = lowPass.coefficientsAt (lowPassFrom, done, filterStepSamples);
+        high[static_cast<size_t> (i)] = highPass.coefficientsAt (highPassFrom, done, filterStepSamples);
+    }
     for (int c = 0; c < channels; ++c)
     {
         auto& state = filterState[static_cast<size_t> (c)];
         double* data = work.getWritePointer (c, start);
-        lowPass.processFrom (lowPassFrom, stepPosition, filterStepSamples, data, n, state[0], state[1]);
-        highPass.processFrom (highPassFrom, stepPosition, filterStepSamples, data, n, state[2], state[3]);
+        double l1 = state[0], l2 = state[1], h1 = state[2], h2 = state[3];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& kl = low[static_cast<size_t> (i)];
+            const auto& kh = high[static_cast<size_t> (i)];
+            const double input = data[i];
+            const double lowOut = kl[0] * input + l1;
+            l1 = kl[1] * input - kl[3] * lowOut + l2;
+            l2 = kl[2] * input - kl[4] * lowOut;
+            const double output = kh[0] * lowOut + h1;
+            h1 = kh[1] * lowOut - kh[3] * output + h2;
+            h2 = kh[2] * lowOut - kh[4] * output;
+            data[i] = output;
+        }
+        state = { l1, l2, h1, h2 };
+        for (auto& v : state)
+            juce::dsp::util::snapToZero (v);
     }
 }
 

@@ -134,10 +134,9 @@ private:
     {
         std::array<double, 5> c { 1.0, 0.0, 0.0, 0.0, 0.0 };
         void process (double* samples, int n, double& s1, double& s2) const noexcept;
-        // The same with the coefficients moving in a straight line from those of `from` to
-        // these over `steps` samples, of which the n here start at `position`.
-        void processFrom (const Biquad& from, int position, int steps, double* samples, int n, double& s1,
-                          double& s2) const noexcept;
+        // The coefficients `done` samples into a straight-line move from those of `from` to
+        // these over `steps` samples.
+        std::array<double, 5> coefficientsAt (const Biquad& from, int done, int steps) const noexcept;
     };
 
     static Biquad design (const std::array<double, 6>& raw) noexcept;
