@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace
 {
@@ -108,12 +107,8 @@ void HissGenerator::process (juce::AudioBuffer<double>& buffer) noexcept
         const int length = juce::jmin (chunkLength, n - start);
         drawNoise (channels, length);
         // Fixed counts let the compiler unroll the steps and keep the states in registers.
-        if (channels == 2)
-            fifthStep ? shapeAndAdd<2, numShapingSteps> (data, start, length, colour, gain)
-                      : shapeAndAdd<2, numShapingSteps - 1u> (data, start, length, colour, gain);
-        else
-            fifthStep ? shapeAndAdd<1, numShapingSteps> (data, start, length, colour, gain)
-                      : shapeAndAdd<1, numShapingSteps - 1u> (data, start, length, colour, gain);
+        fifthStep ? shapeAndAdd<numShapingSteps> (data, channels, start, length, colour, gain)
+                  : shapeAndAdd<numShapingSteps - 1u> (data, channels, start, length, colour, gain);
     }
 }
 
@@ -144,76 +139,63 @@ void HissGenerator::drawNoise (int channels, int n) noexcept
         }
     else
         for (int i = 0; i < n; ++i)
+        {
             left[i] = rectify (draws[static_cast<size_t> (i)]);
+            right[i] = 0.0;
+        }
 }
 
-template <size_t channels, size_t steps>
-void HissGenerator::shapeAndAdd (double* const* data, int start, int n, double colour, double gain) noexcept
+template <size_t steps>
+void HissGenerator::shapeAndAdd (double* const* data, int channels, int start, int n, double colour,
+                                 double gain) noexcept
 {
     // The states live in locals for the chunk; each step is a transposed direct
     // form II biquad, the same arithmetic in the same order as JUCE's IIR filter.
-    // Both channels share the coefficients, so two channels run in the two lanes of
-    // a lanes::Double2, each lane computing what the one-channel code computes.
-    using Value = std::conditional_t<channels == 2, lanes::Double2, double>;
-    const auto lanes = [] (const auto& perChannel) noexcept
-    {
-        if constexpr (channels == 2)
-            return Value { perChannel[0], perChannel[1] };
-        else
-            return perChannel[0];
-    };
-
-    std::array<std::array<Value, 2>, steps> s;
-    std::array<std::array<Value, 5>, steps> k;
+    // Channels 0 and 1 share the coefficients and run in the two lanes of a
+    // lanes::Double2, each lane computing what a one-channel filter computes. A mono
+    // block runs the silence drawNoise leaves for channel 1 in the second lane and
+    // keeps channel 1's states as they were.
+    using lanes::Double2;
+    const bool stereo = channels == 2;
+    std::array<std::array<Double2, 2>, steps> s;
+    std::array<std::array<Double2, 5>, steps> k;
     for (size_t step = 0; step < steps; ++step)
     {
         for (size_t i = 0; i < 2; ++i)
-        {
-            double v[channels];
-            for (size_t c = 0; c < channels; ++c)
-                v[c] = states[c][step][i];
-            s[step][i] = lanes (v);
-        }
+            s[step][i] = Double2 { states[0][step][i], states[1][step][i] };
         for (size_t i = 0; i < 5; ++i)
-            k[step][i] = lanes::splat<Value> (biquads[step][i]);
+            k[step][i] = lanes::splat<Double2> (biquads[step][i]);
     }
-    const Value colours = lanes::splat<Value> (colour);
-    const Value gains = lanes::splat<Value> (gain);
+    const Double2 colours = lanes::splat<Double2> (colour);
+    const Double2 gains = lanes::splat<Double2> (gain);
+    const double* left = rectified.data();
+    const double* right = rectified.data() + chunkLength;
 
     for (int i = 0; i < n; ++i)
     {
-        double in[channels];
-        for (size_t c = 0; c < channels; ++c)
-            in[c] = rectified[c * static_cast<size_t> (chunkLength) + static_cast<size_t> (i)];
-        Value x = lanes (in);
+        Double2 x { left[i], right[i] };
 
         for (size_t step = 0; step < steps; ++step)
         {
             auto& z = s[step];
-            const Value y = (k[step][0] * x) + z[0];
+            const Double2 y = (k[step][0] * x) + z[0];
             z[0] = (k[step][1] * x) - (k[step][3] * y) + z[1];
             z[1] = (k[step][2] * x) - (k[step][4] * y);
             x = y;
         }
 
         x *= colours;
-        const Value added = gains * x;
-        if constexpr (channels == 2)
-        {
-            data[0][start + i] += added[0];
+        const Double2 added = gains * x;
+        data[0][start + i] += added[0];
+        if (stereo)
             data[1][start + i] += added[1];
-        }
-        else
-            data[0][start + i] += added;
     }
 
     for (size_t step = 0; step < steps; ++step)
-        for (size_t c = 0; c < channels; ++c)
-            for (size_t i = 0; i < 2; ++i)
-            {
-                if constexpr (channels == 2)
-                    states[c][step][i] = s[step][i][c];
-                else
-                    states[c][step][i] = s[step][i];
-            }
+        for (size_t i = 0; i < 2; ++i)
+        {
+            states[0][step][i] = s[step][i][0];
+            if (stereo)
+                states[1][step][i] = s[step][i][1];
+        }
 }

@@ -62,11 +62,14 @@ private:
     // The two transposed direct form II states of one step on one channel.
     using BiquadState = std::array<double, 2>;
 
-    // Draws the rectified, scaled noise of up to chunkLength samples per channel.
+    // Draws the rectified, scaled noise of up to chunkLength samples per channel; for a
+    // mono block channel 1's share is silence.
     void drawNoise (int channels, int numSamples) noexcept;
-    // Shapes the drawn noise, scales it and adds it to the channels from sample start on.
-    template <size_t channels, size_t steps>
-    void shapeAndAdd (double* const* data, int start, int numSamples, double colour, double gain) noexcept;
+    // Shapes the drawn noise, scales it and adds it to channel 0 and, with two channels,
+    // channel 1 from sample start on.
+    template <size_t steps>
+    void shapeAndAdd (double* const* data, int channels, int start, int numSamples, double colour,
+                      double gain) noexcept;
 
     juce::dsp::ProcessSpec spec {};
     // The instance's generator, and the two noise sources (channel 0 and 1) that
