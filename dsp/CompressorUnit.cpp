@@ -164,17 +164,50 @@ double CompressorUnit::hardKneeGain (double e) const noexcept
     return std::min (g, maximumGain);
 }
 
-double CompressorUnit::processLevel (double e, double input, int& limited) noexcept
+void CompressorUnit::processChannel (int channel, const double* sideChain, double* samples, float* gains,
+                                     int numSamples) noexcept
 {
-    // What the full computation below gives for g = 1 at an unchanged rounded level:
-    // gain 0 dB, no turn of the level direction, no range limit, unity gain.
-    if (isUnityAtUnchangedLevel (e))
+    if (numSamples <= 0)
+        return;
+    if (channel < 0 || channel >= detector.getNumChannels())
     {
-        limited = 0;
-        gain = 1.0f;
-        return input;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            int limited = 0;
+            samples[i] = processSample (channel, sideChain[i], samples[i], limited);
+            gains[i] = gain;
+        }
+        return;
     }
 
+    // EnvelopeBallistics::follow on a local envelope, with the coefficients read again
+    // after each full computation (a turn of the level may shorten the times).
+    double envelope = detector.getEnvelope (channel);
+    double attack = detector.getAttackCoefficient();
+    double release = detector.getReleaseCoefficient();
+    UnityRange unity = unityRange();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double in = std::abs (sideChain[i]);
+        envelope = (envelope - in) * (in > envelope ? attack : release) + in;
+        if (unity.contains (envelope))
+        {
+            gains[i] = 1.0f;
+            continue;
+        }
+        int limited = 0;
+        samples[i] = processLevel (envelope, samples[i], limited);
+        gains[i] = gain;
+        attack = detector.getAttackCoefficient();
+        release = detector.getReleaseCoefficient();
+        unity = unityRange();
+    }
+    gain = gains[numSamples - 1];
+    detector.setEnvelope (channel, envelope);
+}
+
+double CompressorUnit::processLevel (double e, double input, int& limited) noexcept
+{
     const double levelDb = e > 0.0 ? std::max (20.0 * std::log10 (e), -100.0) : -100.0;
     const double r = effectiveRatio();
 
@@ -334,17 +367,19 @@ void CompressorUnit::updateLevelBracket() noexcept
     }
 }
 
-bool CompressorUnit::isUnityAtUnchangedLevel (double e) noexcept
+CompressorUnit::UnityRange CompressorUnit::unityRange() noexcept
 {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
     // A negative range limits even a unity gain.
     if (-rangeDb > 0.0)
-        return false;
+        return { infinity, -infinity };
 
     // Outside the knee the compressor is unity under the threshold, the expander at and
-    // over it: no level needed.
-    if ((thresholdGain > e) == (expander == 1))
-        return false;
+    // over it (the envelope just below the threshold is the open bound).
+    UnityRange range = expander == 1 ? UnityRange { std::nextafter (thresholdGain, -infinity), infinity }
+                                     : UnityRange { -infinity, thresholdGain };
 
+    // Out of the knee on the side of the range's unity.
     if (effectiveRatio() > 1.0)
     {
         const auto t = static_cast<float> (thresholdDb);
@@ -353,13 +388,17 @@ bool CompressorUnit::isUnityAtUnchangedLevel (double e) noexcept
         {
             if (!(t == kneeBoundsThreshold && k == kneeBoundsWidth))
                 updateKneeBounds (t, k);
-            if (!(e < kneeBelow || e > kneeAbove))
-                return false;
+            if (expander == 1)
+                range.low = std::max (range.low, kneeAbove);
+            else
+                range.high = std::min (range.high, kneeBelow);
         }
     }
 
     // The rounded level must stay, so the level direction does not turn.
     if (!(previousLevel == bracketLevel))
         updateLevelBracket();
-    return e > bracketLow && e < bracketHigh;
+    range.low = std::max (range.low, bracketLow);
+    range.high = std::min (range.high, bracketHigh);
+    return range;
 }

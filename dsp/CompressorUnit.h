@@ -35,8 +35,21 @@ public:
     // set to 1 when the range limit decided the gain, else 0.
     double processSample (int channel, double sideChain, double input, int& limited) noexcept
     {
-        return processLevel (detector.processSample (channel, sideChain), input, limited);
+        const double e = detector.processSample (channel, sideChain);
+        if (unityRange().contains (e))
+        {
+            limited = 0;
+            gain = 1.0f;
+            return input;
+        }
+        return processLevel (e, input, limited);
     }
+
+    // processSample (channel, sideChain[i], samples[i]) on every sample of one channel in
+    // order, in place, with gains[i] the gain after sample i. The envelope and the unity
+    // range stay in registers while the gain stays 1, and are taken again only after a
+    // sample that runs the full computation.
+    void processChannel (int channel, const double* sideChain, double* samples, float* gains, int numSamples) noexcept;
 
     EnvelopeBallistics& getDetector() noexcept { return detector; }
     const EnvelopeBallistics& getDetector() const noexcept { return detector; }
@@ -62,7 +75,20 @@ public:
     static constexpr double maximumGain = 100000.0;
 
 private:
-    // processSample from the envelope on.
+    // Envelopes strictly between low and high give unity gain at an unchanged rounded
+    // level: gain 0 dB, no turn of the level direction, no range limit, so the full
+    // computation (its log10 and pow) can be skipped. The range may leave out envelopes
+    // that would also give unity; those take the full computation, which gives the same.
+    // Without the range the target case takes 14 % more instructions (3441 against 3006 per frame).
+    struct UnityRange
+    {
+        double low, high;
+        bool contains (double e) const noexcept { return e > low && e < high; }
+    };
+    // For the settings and the rounded level as they are now.
+    UnityRange unityRange() noexcept;
+
+    // The full computation of processSample from the envelope on.
     double processLevel (double e, double input, int& limited) noexcept;
 
     // The block process's gain for envelope e.
@@ -74,10 +100,6 @@ private:
     // The ratio the arithmetic uses: a ratio of 0 or less (or not a number) is 1.
     double effectiveRatio() const noexcept;
     void shortenTimes (double levelDb, float gainDb) noexcept;
-    // True when the gain computer surely gives unity for envelope e and the rounded
-    // level stays previousLevel; the caller then skips its log10. Without this test the
-    // target case runs 10 % slower (372 against 336 ns per frame, 10 % more instructions).
-    bool isUnityAtUnchangedLevel (double e) noexcept;
     void updateKneeBounds (float t, float k) noexcept;
     void updateLevelBracket() noexcept;
 

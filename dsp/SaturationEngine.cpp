@@ -857,14 +857,8 @@ void SaturationEngine::processDynamics (int n) noexcept
 
     for (int c = 0; c < channels; ++c)
     {
-        const double* k = key.getReadPointer (c);
         double* d = processing.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            int limited = 0;
-            d[i] = compressor->processSample (c, k[i], d[i], limited);
-            gains[i] = compressor->getGain();
-        }
+        compressor->processChannel (c, key.getReadPointer (c), d, gains, n);
         if (!reductionDriven)
             continue;
 

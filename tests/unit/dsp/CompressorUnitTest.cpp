@@ -421,12 +421,11 @@ struct FullGainComputer
     int rising = 0;
     float gain = 0.0f;
 };
-} // namespace
 
-TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
+// Envelopes that dwell, creep across half-dB rounding edges, the threshold and the
+// knee edges, and fall to silence (ending on a NaN); with the random shortening on.
+std::vector<double> creepingSideChain()
 {
-    // Envelopes that dwell, creep across half-dB rounding edges, the threshold and the
-    // knee edges, and fall to silence, on two channels with the random shortening on.
     std::vector<double> sideChain;
     for (int i = 0; i < 6000; ++i)
     {
@@ -435,18 +434,42 @@ TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
     }
     sideChain.insert (sideChain.end(), 300, 0.0);
     sideChain.push_back (std::numeric_limits<double>::quiet_NaN());
+    return sideChain;
+}
 
-    struct Case
-    {
-        double thresholdDb, ratio, kneeDb, rangeDb;
-        int expander;
-    };
-    const Case cases[] = {
-        { -20.0, 4.0, 0.0, 50.0, 0 }, { -30.0, 3.0, 12.0, 50.0, 0 }, { -40.0, 2.0, 6.0, 50.0, 1 },
-        { -50.0, 1.0, 6.0, 50.0, 0 }, { -99.5, 2.0, 4.0, 50.0, 0 },  { -25.0, 6.0, 0.0, 10.0, 1 },
-        { -20.0, 4.0, 0.0, -3.0, 0 }, { 3.0, 4.0, 10.0, 50.0, 0 },
-    };
-    for (const auto& tc : cases)
+struct GainComputerCase
+{
+    double thresholdDb, ratio, kneeDb, rangeDb;
+    int expander;
+};
+// Hard and soft knees, compressor and expander, a ratio of 1, a threshold near the
+// -100 dB floor, a range that limits and one that limits even unity, a threshold over 0 dB.
+const GainComputerCase gainComputerCases[] = {
+    { -20.0, 4.0, 0.0, 50.0, 0 }, { -30.0, 3.0, 12.0, 50.0, 0 }, { -40.0, 2.0, 6.0, 50.0, 1 },
+    { -50.0, 1.0, 6.0, 50.0, 0 }, { -99.5, 2.0, 4.0, 50.0, 0 },  { -25.0, 6.0, 0.0, 10.0, 1 },
+    { -20.0, 4.0, 0.0, -3.0, 0 }, { 3.0, 4.0, 10.0, 50.0, 0 },
+};
+
+void applyCase (CompressorUnit& unit, const GainComputerCase& tc, double attackMs)
+{
+    unit.prepare ({ 48000.0, 64, 2 });
+    unit.thresholdDb = tc.thresholdDb;
+    unit.ratio = tc.ratio;
+    unit.kneeDb = tc.kneeDb;
+    unit.rangeDb = tc.rangeDb;
+    unit.expander = tc.expander;
+    unit.attackMs = attackMs;
+    unit.releaseMs = 30.0;
+    unit.jitterAttack = unit.jitterRelease = true;
+    unit.update();
+}
+} // namespace
+
+TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
+{
+    // On two channels, a thousand samples of each in turn.
+    const std::vector<double> sideChain = creepingSideChain();
+    for (const auto& tc : gainComputerCases)
         for (const double attackMs : { 0.0, 2.0 })
         {
             std::vector<double> viaUnit, viaFull;
@@ -458,16 +481,7 @@ TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
                     [&]
                     {
                         CompressorUnit unit;
-                        unit.prepare ({ 48000.0, 64, 2 });
-                        unit.thresholdDb = tc.thresholdDb;
-                        unit.ratio = tc.ratio;
-                        unit.kneeDb = tc.kneeDb;
-                        unit.rangeDb = tc.rangeDb;
-                        unit.expander = tc.expander;
-                        unit.attackMs = attackMs;
-                        unit.releaseMs = 30.0;
-                        unit.jitterAttack = unit.jitterRelease = true;
-                        unit.update();
+                        applyCase (unit, tc, attackMs);
                         FullGainComputer reference (unit);
 
                         auto& out = full ? viaFull : viaUnit;
@@ -499,6 +513,92 @@ TEST (CompressorUnit, PerSampleGainMatchesTheFullComputation)
                                    << i % 5 << ": " << viaUnit[i] << " vs " << viaFull[i];
             }
             EXPECT_EQ (limitsUnit, limitsFull);
+        }
+}
+
+TEST (CompressorUnit, ChannelRunsMatchTheFullComputation)
+{
+    // processChannel on runs of uneven lengths (a single sample, runs that end inside a
+    // dwell or on a turn of the level), on two channels a thousand samples each in turn;
+    // between runs, in the last case, settings are written directly as the owner does.
+    const std::vector<double> sideChain = creepingSideChain();
+    const int runLengths[] = { 1, 37, 100, 3, 512, 64, 250, 7 };
+    for (size_t caseIndex = 0; caseIndex <= std::size (gainComputerCases); ++caseIndex)
+        for (const double attackMs : { 0.0, 2.0 })
+        {
+            const bool writesSettings = caseIndex == std::size (gainComputerCases);
+            const auto& tc = gainComputerCases[writesSettings ? 1 : caseIndex];
+            std::vector<double> viaRuns, viaFull;
+            for (const bool full : { false, true })
+            {
+                std::thread worker (
+                    [&]
+                    {
+                        CompressorUnit unit;
+                        applyCase (unit, tc, attackMs);
+                        FullGainComputer reference (unit);
+                        auto& out = full ? viaFull : viaRuns;
+                        std::vector<double> samples;
+                        std::vector<float> gains;
+                        size_t start = 0;
+                        for (size_t run = 0; start < sideChain.size(); ++run)
+                        {
+                            if (writesSettings)
+                                switch (run % 5)
+                                {
+                                case 1: unit.kneeDb = 24.0; break;
+                                case 2: unit.expander = 1; break;
+                                case 3: unit.rangeDb = -2.0; break;
+                                case 4:
+                                    unit.kneeDb = 0.0;
+                                    unit.expander = 0;
+                                    unit.rangeDb = 50.0;
+                                    break;
+                                default: break;
+                                }
+                            const int channel = static_cast<int> (start / 1000) % 2;
+                            const size_t channelEnd = std::min (sideChain.size(), (start / 1000 + 1) * 1000);
+                            const size_t end = std::min (
+                                channelEnd, start + static_cast<size_t> (runLengths[run % std::size (runLengths)]));
+                            samples.assign (end - start, 0.5);
+                            gains.assign (end - start, -1.0f);
+                            if (full)
+                                for (size_t i = start; i < end; ++i)
+                                {
+                                    int limited = 0;
+                                    samples[i - start] = reference.process (channel, sideChain[i], 0.5, limited);
+                                    gains[i - start] = reference.gain;
+                                }
+                            else
+                                unit.processChannel (channel, sideChain.data() + start, samples.data(), gains.data(),
+                                                     static_cast<int> (end - start));
+                            for (size_t i = 0; i < samples.size(); ++i)
+                            {
+                                out.push_back (samples[i]);
+                                out.push_back (static_cast<double> (gains[i]));
+                            }
+                            out.push_back (full ? reference.gain : unit.getGain());
+                            out.push_back (full ? reference.rising : unit.getRising());
+                            out.push_back (full ? reference.follower.getAttackTime()
+                                                : unit.getDetector().getAttackTime());
+                            out.push_back (full ? reference.follower.getReleaseTime()
+                                                : unit.getDetector().getReleaseTime());
+                            out.push_back (full ? reference.follower.getEnvelope (channel)
+                                                : unit.getDetector().getEnvelope (channel));
+                            start = end;
+                        }
+                    });
+                worker.join();
+            }
+
+            ASSERT_EQ (viaRuns.size(), viaFull.size());
+            for (size_t i = 0; i < viaRuns.size(); ++i)
+            {
+                const bool same = viaRuns[i] == viaFull[i] || (std::isnan (viaRuns[i]) && std::isnan (viaFull[i]));
+                ASSERT_TRUE (same) << "threshold " << tc.thresholdDb << " knee " << tc.kneeDb << " expander "
+                                   << tc.expander << (writesSettings ? " with settings written" : "") << " attack "
+                                   << attackMs << ", value " << i << ": " << viaRuns[i] << " vs " << viaFull[i];
+            }
         }
 }
 
