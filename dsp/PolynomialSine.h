@@ -65,13 +65,20 @@ constexpr float d4 = 0x1.71db66p-19f;
 constexpr float d5 = -0x1.adb538p-26f;
 constexpr float d6 = 0x1.4d826p-33f;
 
-// sin x for |x| <= directLimit (a float, or lanes of floats).
-template <typename T> T directSine (T x) noexcept
+// sin x for |x| <= directLimit (a float, or lanes of floats), except that a zero x
+// gives +0 whatever its sign.
+template <typename T> T directPolynomial (T x) noexcept
 {
     const T s = x * x;
     const T p = d1 + s * (d2 + s * (d3 + s * (d4 + s * (d5 + s * d6))));
+    return x + x * (s * p);
+}
+
+// sin x for |x| <= directLimit (a float, or lanes of floats).
+template <typename T> T directSine (T x) noexcept
+{
     // A zero x keeps its sign (the sum would make -0 into +0).
-    return lanes::select (x == 0.0f, x, x + x * (s * p));
+    return lanes::select (x == 0.0f, x, directPolynomial (x));
 }
 
 // sin x for |x| < reductionLimit (a float, or lanes of floats).
@@ -112,14 +119,20 @@ inline lanes::Float4 sine (lanes::Float4 x) noexcept
     return lanes::select (direct, detail::directSine (x), detail::reducedSine (x));
 }
 
-// The same on groups of four in place, the groups side by side step by step: each
-// sine is a chain of dependent steps, and the other groups fill its waits.
-template <size_t groups> void sine (lanes::Float4 (&x)[groups]) noexcept
+// Whether every lane of every group lies within the direct limit.
+template <size_t groups> bool allWithinDirectLimit (const lanes::Float4 (&x)[groups]) noexcept
 {
     bool direct = true;
     for (const auto& v : x)
         direct = direct && lanes::allOf (lanes::abs (v) <= lanes::Float4::broadcast (directLimit));
-    if (!direct)
+    return direct;
+}
+
+// The same on groups of four in place, the groups side by side step by step: each
+// sine is a chain of dependent steps, and the other groups fill its waits.
+template <size_t groups> void sine (lanes::Float4 (&x)[groups]) noexcept
+{
+    if (!allWithinDirectLimit (x))
     {
         for (auto& v : x)
             v = sine (v);

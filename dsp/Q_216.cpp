@@ -31,31 +31,38 @@ bool allZero (Float4 v) noexcept
 }
 
 using polynomialSine::sine;
+using polynomialSine::detail::directPolynomial;
 
-// The three nested steps in single precision, before the DC blocker.
+// The three nested steps in single precision, before the DC blocker. The first sine
+// takes any value and gives one within -1 to 1 (or NaN); the next argument s^8 + s - 0.1
+// then lies within -0.75 to 1.9, the sine of that within -0.69 to 0.95, and the last
+// argument s^4 + s - 0.1 within -0.58 to 1.65. So both inner sines are the direct
+// polynomial as it stands, with no test of the range. A zero from any sine only enters
+// s^n + s - 0.1, where its sign makes no difference, so the sign of a zero is not kept.
 float nestedSineRaw (float u) noexcept
 {
     float s = sine (u);
-    float y = s * s * s * s * s * s * s * s + s - 0.1f;
-    s = sine (y);
-    y = s * s * s * s + s - 0.1f;
-    s = sine (y);
+    s = directPolynomial (s * s * s * s * s * s * s * s + s - 0.1f);
+    s = directPolynomial (s * s * s * s + s - 0.1f);
     return s * s + s - 0.1f;
 }
 
-// The same on groups of four values, in place. The groups go side by side step by
-// step: each group is a long chain of dependent steps, and the others fill its waits.
+// The same on groups of four values, in place, each lane exactly what the one above
+// gives. The groups go side by side step by step: each group is a long chain of
+// dependent steps, and the others fill its waits.
 template <size_t groups> void nestedSineRaw (Float4 (&u)[groups]) noexcept
 {
     Float4 s[groups];
-    std::copy (u, u + groups, s);
-    sine (s);
+    if (polynomialSine::allWithinDirectLimit (u))
+        for (size_t g = 0; g < groups; ++g)
+            s[g] = directPolynomial (u[g]);
+    else
+        for (size_t g = 0; g < groups; ++g)
+            s[g] = sine (u[g]);
     for (size_t g = 0; g < groups; ++g)
-        s[g] = s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
-    sine (s);
+        s[g] = directPolynomial (s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f);
     for (size_t g = 0; g < groups; ++g)
-        s[g] = s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f;
-    sine (s);
+        s[g] = directPolynomial (s[g] * s[g] * s[g] * s[g] + s[g] - 0.1f);
     for (size_t g = 0; g < groups; ++g)
         u[g] = s[g] * s[g] + s[g] - 0.1f;
 }

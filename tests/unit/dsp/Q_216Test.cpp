@@ -1,4 +1,5 @@
 #include "dsp/Q_216.h"
+#include "dsp/PolynomialSine.h"
 #include "processor/ModuleGlobals.h"
 
 #include <gtest/gtest.h>
@@ -390,5 +391,74 @@ TEST_F (Q_216Test, CurveRunsMatchSampleBySampleOverAWideRange)
 
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ (a[i], b[i]) << "mode " << mode << " sample " << i << " of " << input[i];
+    }
+}
+
+TEST_F (Q_216Test, NestedCurveIsTheThreeGeneralSinesNested)
+{
+    // The curve takes its two inner sines from the direct polynomial with no range test
+    // and lets any sine's zero lose its sign. Against the steps written out with the
+    // general sine (range test and signed zeros) it must agree bit for bit wherever the
+    // inner arguments reach their extremes (the first sine at +-1 and at the minimum of
+    // s^8 + s), at zeros, tiny, large and non-finite arguments and over a dense sweep.
+    const auto general = [] (float u)
+    {
+        using polynomialSine::sine;
+        float s = sine (u);
+        float y = s * s * s * s * s * s * s * s + s - 0.1f;
+        s = sine (y);
+        y = s * s * s * s + s - 0.1f;
+        s = sine (y);
+        return static_cast<double> ((s * s + s - 0.1f) * Q_216::nestedSineGain);
+    };
+    std::vector<float> us;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int i = -200000; i <= 200000; ++i)
+        us.push_back (static_cast<float> (i) * 4.0e-5f);
+    // Near the minimum of s^8 + s (at s = -(1/8)^(1/7)) and near s = +-1, float by float.
+    for (const float centre : { std::asin (-0.74299f), 1.5707964f, -1.5707964f })
+    {
+        float u = centre;
+        for (int k = 0; k < 2000; ++k)
+            u = std::nextafter (u, -inf);
+        for (int k = 0; k < 4000; ++k, u = std::nextafter (u, inf))
+            us.push_back (u);
+    }
+    // Last, as a NaN stays in the blocker of the run below.
+    for (const float u : { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 1.5707964f, -1.5707964f, 4.712389f, 2.3045f, 1.0e4f,
+                           -3.0e7f, inf, -inf, std::numeric_limits<float>::quiet_NaN() })
+        us.push_back (u);
+
+    Q_216 unit (host);
+    unit.setMode (1);
+    for (const float u : us)
+    {
+        const double expected = general (u);
+        const double y = unit.nestedSine (u, 2); // channel 2 has no DC blocker
+        if (std::isnan (expected))
+            ASSERT_TRUE (std::isnan (y)) << u;
+        else
+            ASSERT_EQ (y, expected) << u;
+    }
+
+    // The group form over the same arguments, through a run at full drive on a channel
+    // with its blocker: sample by sample and as a run give the same.
+    std::vector<double> a (us.begin(), us.end());
+    while (a.size() % 16 != 0)
+        a.push_back (0.5);
+    auto b = a;
+    Q_216 bySample (host), byRun (host);
+    for (auto* u : { &bySample, &byRun })
+    {
+        u->setMode (1);
+        u->setDrive (1.0f);
+    }
+    for (auto& x : a)
+        bySample.processSample (x, 0);
+    byRun.process (b.data(), static_cast<int> (b.size()), 0);
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const bool bothNan = std::isnan (a[i]) && std::isnan (b[i]);
+        ASSERT_TRUE (bothNan || a[i] == b[i]) << "sample " << i << ": " << a[i] << " vs " << b[i];
     }
 }
