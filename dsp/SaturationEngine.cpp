@@ -623,17 +623,19 @@ void SaturationEngine::processBody() noexcept
         }
     }
 
-    // A bank adds its band-passed signal only when it is on in mode 1. The bands
-    // are all taken from the signals as they were before any bank, so they are
-    // filtered first and added after. A band nobody adds is not filtered: its
-    // effect is nothing. One that comes back into use starts from rest.
+    // A bank adds its band-passed signal only when it is on in mode 1 with an amount
+    // other than 0. The bands are all taken from the signals as they were before any
+    // bank, so they are filtered first and added after. A band nobody adds is not
+    // filtered: its effect is nothing. One that comes back into use starts from rest.
     juce::AudioBuffer<double>* bandBuffers[] = { &bandA, &bandB, &bandC, &bandD };
     std::array<float, numBanks> bankModes {};
+    std::array<double, numBanks> bandAmounts {};
     for (int b = 0; b < numBanks; ++b)
     {
         const auto index = static_cast<size_t> (b);
         bankModes[index] = s (bankOnSetting[b]) != 0.0f ? s (bankModeSetting[b]) : -1.0f;
-        const bool bandUsed = bankModes[index] == 1.0f;
+        bandAmounts[index] = static_cast<double> (s (bankAmountSetting[b]));
+        const bool bandUsed = bankModes[index] == 1.0f && bandAmounts[index] != 0.0;
         if (bandUsed)
         {
             auto& filter = banks[index].bandPass;
@@ -658,7 +660,7 @@ void SaturationEngine::processBody() noexcept
         }
         else if (mode == 1.0f)
         {
-            const auto amount = static_cast<double> (s (bankAmountSetting[b]));
+            const double amount = bandAmounts[static_cast<size_t> (b)];
             if (amount != 0.0)
                 for (int c = 0; c < channels; ++c)
                     target.addFrom (c, 0, *bandBuffers[b], c, 0, n, amount);

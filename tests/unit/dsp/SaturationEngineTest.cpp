@@ -1119,3 +1119,41 @@ TEST (SaturationEngine, DcCutoffSettingWhileAnotherInstancePreparesIsNoRace)
     EXPECT_TRUE (cutoff == 3.0f || cutoff == 5.0f || cutoff == 10.0f || cutoff == 15.0f || cutoff == 20.0f);
     globalDcBlockerCutoff = savedCutoff;
 }
+
+TEST (SaturationEngine, BandWithoutAnAmountIsNotAddedAndStartsFromRestWhenItGetsOne)
+{
+    // Bank B is on in mode 1 with amount 0 in the default table. That gives what the
+    // bank switched off gives; once it gets an amount it adds its band from rest, as a
+    // bank switched on at that moment does. A bank that keeps its amount shows the
+    // band really is added.
+    Rig zeroAmount (48000.0, 256, 2), switchedOff (48000.0, 256, 2), kept (48000.0, 256, 2);
+    ASSERT_EQ (zeroAmount.engine.getSetting (44), 1.0f);
+    ASSERT_EQ (zeroAmount.engine.getSetting (31), 1.0f);
+    ASSERT_EQ (zeroAmount.engine.getSetting (17), 0.0f);
+    switchedOff.set (44, 0.0f);
+
+    const auto input = noise (2, 4096, 0.5, 11);
+    juce::AudioBuffer<double> first (2, 2048), second (2, 2048);
+    for (int c = 0; c < 2; ++c)
+    {
+        first.copyFrom (c, 0, input, c, 0, 2048);
+        second.copyFrom (c, 0, input, c, 2048, 2048);
+    }
+    const auto a1 = run (zeroAmount.engine, first, 256);
+    const auto b1 = run (switchedOff.engine, first, 256);
+    run (kept.engine, first, 256);
+    expectSameBuffers (a1, b1, 0.0);
+
+    zeroAmount.set (17, 0.4f);
+    switchedOff.set (17, 0.4f);
+    switchedOff.set (44, 1.0f);
+    const auto a2 = run (zeroAmount.engine, second, 256);
+    const auto b2 = run (switchedOff.engine, second, 256);
+    const auto c2 = run (kept.engine, second, 256);
+    expectSameBuffers (a2, b2, 0.0);
+    double difference = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2048; ++i)
+            difference = std::max (difference, std::abs (a2.getSample (c, i) - c2.getSample (c, i)));
+    EXPECT_GT (difference, 1.0e-3);
+}
