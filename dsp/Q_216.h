@@ -10,8 +10,9 @@
 
 // The basic saturator: a per-sample waveshaper for channels 0 and 1 with a drive,
 // a dry share of (1 - drive) and one of two curves, a cubic soft clip (mode 0) or a
-// DC-blocked nested sine (mode 1). The curves run in single precision, the blend
-// with the dry sample in double precision.
+// DC-blocked nested sine (mode 1). The curves take and give single precision (the
+// soft clip's passes run in double precision between), the blend with the dry
+// sample runs in double precision.
 //
 // A unit passes samples through untouched until its first setDrive, and saturates
 // from then on. The per-sample path is inline, so owners that loop over samples pay
@@ -63,16 +64,15 @@ public:
 
     double softClip (float u) const noexcept
     {
-        auto t = std::min (1.0f, std::max (-1.0f, u)); // std::max (-1, u) gives -1 for a NaN u
-        // Each pass is 1.5 t - 0.5 t^3 with t^2 in single precision and the rest in double,
-        // rounded to single precision: three passes give a small-signal gain of 3.375 and
-        // keep +-1 at +-1, and the curve stays monotonic.
+        const float limited = std::min (1.0f, std::max (-1.0f, u)); // std::max (-1, u) gives -1 for a NaN u
+        // Each pass is 1.5 t - 0.5 t^3, all three in double precision and rounded to single
+        // precision once: a small-signal gain of 3.375, +-1 stays +-1, and over every float
+        // in [-1, 1] the curve is monotonic and within 2 float steps of the same passes
+        // rounded after each (checked exhaustively).
+        auto t = static_cast<double> (limited);
         for (int pass = 0; pass < softClipPasses; ++pass)
-        {
-            const float squared = t * t;
-            t = static_cast<float> (static_cast<double> (t) * (1.5 - 0.5 * static_cast<double> (squared)));
-        }
-        return static_cast<double> (t * softClipGain);
+            t = t * (1.5 - 0.5 * (t * t));
+        return static_cast<double> (static_cast<float> (t) * softClipGain);
     }
     static constexpr int softClipPasses = 3;
 

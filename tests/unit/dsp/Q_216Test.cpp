@@ -81,6 +81,21 @@ TEST_F (Q_216Test, SoftClipAtFullDriveLimitsToMinusTwoDecibels)
         EXPECT_GE (y, previous);
         previous = y;
     }
+    // Float by float where the curve is flattest (up to 1), across zero and in between.
+    for (const float start : { 0.998f, -3.0e-42f, 0.3f })
+    {
+        float u = start;
+        double before = unit.softClip (u);
+        for (int k = 0; k < 300000 && u < 1.0f; ++k)
+        {
+            u = std::nextafter (u, 2.0f);
+            const double y = unit.softClip (u);
+            ASSERT_GE (y, before) << "at " << u;
+            before = y;
+        }
+    }
+    EXPECT_EQ (unit.softClip (1.0f), static_cast<double> (Q_216::softClipGain));
+    EXPECT_EQ (unit.softClip (-1.0f), -static_cast<double> (Q_216::softClipGain));
 }
 
 TEST_F (Q_216Test, SmallSignalGainGrowsWithDrive)
