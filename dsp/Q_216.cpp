@@ -99,11 +99,8 @@ template <size_t groups> void softClipCurve (Float4 (&t)[groups]) noexcept
 }
 
 // The drives of a run: one settled drive, or the drive setDrive stores for each amount.
-// perSample says whether the drive can differ from sample to sample (and so be 0 on
-// some stretches and not on others).
 struct SettledDrive
 {
-    static constexpr bool perSample = false;
     float df;
     float at (int) const noexcept { return df; }
     Float4 group (int) const noexcept { return Float4::broadcast (df); }
@@ -112,7 +109,6 @@ struct SettledDrive
 // Drives already in the form saturate takes, one per sample.
 struct DriveList
 {
-    static constexpr bool perSample = true;
     const float* drives;
     float at (int i) const noexcept { return drives[i]; }
     Float4 group (int i) const noexcept { return Float4::load (drives + i); }
@@ -120,7 +116,6 @@ struct DriveList
 
 struct DrivePerSample
 {
-    static constexpr bool perSample = true;
     const float* amounts;
     float at (int i) const noexcept { return Q_216::limitedDrive (amounts[i]); }
     Float4 group (int i) const noexcept
@@ -132,24 +127,13 @@ struct DrivePerSample
 };
 
 // The soft clip on the samples x[i] to x[i + 4 groups - 1], in place. At drive 0 it
-// gives the sample itself bit for bit (see Q_216::isIdentityWhileSettled), so groups
-// whose drives are all 0 are left as they are: the gain reduction's soft unit sits at
-// drive 0 most of the time, and without this the target case takes 1.7 % more
-// instructions (46 per frame).
+// gives the sample itself bit for bit (see Q_216::isIdentityWhileSettled).
 template <size_t groups, typename Drives> void softClipGroups (double* x, const Drives& drives, int i) noexcept
 {
     Float4 df[groups], y[groups];
     Double2 low[groups], high[groups];
     for (size_t g = 0; g < groups; ++g)
         df[g] = drives.group (i + 4 * static_cast<int> (g));
-    if constexpr (Drives::perSample)
-    {
-        bool still = true;
-        for (const auto& d : df)
-            still = still && allZero (d);
-        if (still)
-            return;
-    }
     for (size_t g = 0; g < groups; ++g)
     {
         const int at = i + 4 * static_cast<int> (g);
