@@ -102,12 +102,14 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-// Clang declares the sized forms only with sized deallocation switched on; GCC always does.
-// Declared here so that both compilers see each replacement as the library's own function.
+// Without sized deallocation (Clang's default) <new> leaves the sized forms undeclared;
+// declared here so that they still replace the library's own functions.
+#ifndef __cpp_sized_deallocation
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#endif
 
 void* operator new (std::size_t size)
 {
