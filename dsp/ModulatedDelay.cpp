@@ -29,7 +29,7 @@ void ModulatedDelay::SineLfo::setFrequency (double newFrequency, bool force) noe
         frequency.setTargetValue (newFrequency);
 }
 
-void ModulatedDelay::SineLfo::render (double* out, int n, double depth) noexcept
+void ModulatedDelay::SineLfo::render (double* out, int n, double amount) noexcept
 {
     // The library's sine: a series of our own beside it gained 1.4 % of the target case (1.5 % of
     // its instructions), too little to keep a second sine.
@@ -38,13 +38,13 @@ void ModulatedDelay::SineLfo::render (double* out, int n, double depth) noexcept
     if (frequency.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
-            out[i] = std::sin (phase.advance (baseIncrement * frequency.getNextValue()) - pi) * depth;
+            out[i] = std::sin (phase.advance (baseIncrement * frequency.getNextValue()) - pi) * amount;
     }
     else
     {
         const double increment = baseIncrement * frequency.getNextValue();
         for (int i = 0; i < n; ++i)
-            out[i] = std::sin (phase.advance (increment) - pi) * depth;
+            out[i] = std::sin (phase.advance (increment) - pi) * amount;
     }
 }
 

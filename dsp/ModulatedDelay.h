@@ -58,8 +58,8 @@ protected:
         void reset() noexcept;
         void setFrequency (double newFrequency, bool force = false) noexcept;
         double getFrequency() const noexcept { return frequency.getTargetValue(); }
-        // out[i] = sine (phase - pi) x depth for the next n samples.
-        void render (double* out, int n, double depth) noexcept;
+        // out[i] = sine (phase - pi) x amount for the next n samples.
+        void render (double* out, int n, double amount) noexcept;
 
     private:
         juce::SmoothedValue<double> frequency { 440.0 };

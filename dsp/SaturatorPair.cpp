@@ -3,8 +3,7 @@
 #include "processor/ModuleGlobals.h"
 
 SaturatorPair::SaturatorPair (stk::DSPHost& dspHost, float dcCutoffHz)
-    : host (&dspHost),
-      dcCutoff (dcCutoffHz),
+    : dcCutoff (dcCutoffHz),
       first (std::make_unique<Q_216> (dspHost)),
       second (std::make_unique<Q_216> (dspHost))
 {

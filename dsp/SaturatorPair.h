@@ -23,7 +23,6 @@ public:
     float getDcCutoff() const noexcept { return dcCutoff; }
 
 private:
-    stk::DSPHost* host;
     float dcCutoff;
     // Destroyed second first, then first.
     std::unique_ptr<Q_216> first, second;
