@@ -361,7 +361,7 @@ inline Lanes glideStep (Lanes current, Lanes keep, Lanes pull) noexcept
 
 // Steps between the checks in glidePair: few near the snap, more where none can snap.
 constexpr int checkedChunk = 8;
-constexpr int freeChunk = 32;
+constexpr int freeChunk = 64;
 
 // A distance to the target beyond which freeChunk steps cannot come within the snap distance,
 // or infinity where no such bound is kept (a step of more than the whole distance, no snap).
@@ -372,10 +372,10 @@ double freeDistance (double coefficient, double snap, double largest) noexcept
 {
     if (!(coefficient > 0.0 && coefficient <= 1.0 && snap > 0.0))
         return std::numeric_limits<double>::infinity();
-    static_assert (freeChunk == 32);
+    static_assert (freeChunk > 0 && (freeChunk & (freeChunk - 1)) == 0, "squared up to the chunk");
     double keep = 1.0 - coefficient;
-    for (int i = 0; i < 5; ++i)
-        keep *= keep; // (1 - k) to the 32nd
+    for (int steps = 1; steps < freeChunk; steps *= 2)
+        keep *= keep; // (1 - k) to the power freeChunk
     const double rounding = 64.0 * freeChunk * std::numeric_limits<double>::epsilon() * largest;
     return (snap * (1.0 + 1.0e-9) + rounding) / (keep * (1.0 - 1.0e-9));
 }
