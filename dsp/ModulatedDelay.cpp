@@ -1,5 +1,7 @@
 #include "dsp/ModulatedDelay.h"
 
+#include "dsp/DoubleSine.h"
+
 #include <cmath>
 
 namespace
@@ -31,21 +33,33 @@ void ModulatedDelay::SineLfo::setFrequency (double newFrequency, bool force) noe
 
 void ModulatedDelay::SineLfo::render (double* out, int n, double amount) noexcept
 {
-    // The library's sine: a series of our own beside it gained 1.4 % of the target case (1.5 % of
-    // its instructions), too little to keep a second sine.
+    // First the phases less pi (within -pi to pi, as the phase stays within 0 to 2 pi),
+    // then the sines two at a time. Our sine in place of the library's took 63 fewer
+    // instructions per frame in the target case, within 2.4e-16 of the exact sine.
     constexpr double pi = juce::MathConstants<double>::pi;
     const double baseIncrement = juce::MathConstants<double>::twoPi / sampleRate;
+    // The phase in a local for the loop: the stores to out cannot reach it there.
+    auto cursor = phase;
     if (frequency.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
-            out[i] = std::sin (phase.advance (baseIncrement * frequency.getNextValue()) - pi) * amount;
+            out[i] = cursor.advance (baseIncrement * frequency.getNextValue()) - pi;
     }
     else
     {
         const double increment = baseIncrement * frequency.getNextValue();
         for (int i = 0; i < n; ++i)
-            out[i] = std::sin (phase.advance (increment) - pi) * amount;
+            out[i] = cursor.advance (increment) - pi;
     }
+    phase = cursor;
+
+    using lanes::Double2;
+    const auto scale = Double2::broadcast (amount);
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        (doubleSine::sineWithinPi (Double2::load (out + i)) * scale).store (out + i);
+    for (; i < n; ++i)
+        out[i] = doubleSine::sineWithinPi (out[i]) * amount;
 }
 
 ModulatedDelay::ModulatedDelay()

@@ -47,10 +47,9 @@ public:
     const FractionalDelay& getRightLine() const noexcept { return delayRight; }
 
 protected:
-    // The sine LFO as JUCE's Oscillator computes it (its phase, its 50 ms frequency
-    // ramp, the function called with the phase less pi), writing sine x depth
-    // straight into a buffer instead of adding the sine into a cleared block that is
-    // then scaled, which gives the same values.
+    // The sine LFO: the phase and 50 ms frequency ramp of JUCE's Oscillator, the sine
+    // taken of the phase less pi (dsp/DoubleSine.h, within 2.4e-16 of the exact sine),
+    // written x depth straight into a buffer. Frequencies are never negative.
     class SineLfo
     {
     public:

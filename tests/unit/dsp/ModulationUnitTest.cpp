@@ -89,7 +89,10 @@ TEST (ModulationUnit, LfoGivesWhatJuceOscillatorGivesScaledByTheDepth)
 {
     // The oscillator adds its output into a cleared block that is then scaled by the
     // depth; the LFO writes sine x depth. Frequency ramps, forced jumps, resets and
-    // blocks of several lengths, at two rates.
+    // blocks of several lengths, at two rates. The phases are the oscillator's exactly;
+    // the LFO's own sine lies within 2.4e-16 of the exact one and the library's within
+    // about 1.1e-16, so the two differ by at most about 4.5e-16 x depth after the
+    // scaling (3.7e-16 x depth the largest seen here).
     for (const double rate : { 44100.0, 96000.0 })
     {
         const juce::dsp::ProcessSpec spec { rate, 512, 1 };
@@ -127,8 +130,10 @@ TEST (ModulationUnit, LfoGivesWhatJuceOscillatorGivesScaledByTheDepth)
             b.multiplyBy (depth);
             lfo.render (got.data(), n, depth);
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (got[static_cast<size_t> (i)], expected.getSample (0, i))
+            {
+                ASSERT_NEAR (got[static_cast<size_t> (i)], expected.getSample (0, i), 5.0e-16 * depth)
                     << rate << " block " << block << " i " << i;
+            }
             ASSERT_EQ (lfo.getFrequency(), reference.getFrequency());
         }
     }
