@@ -2,6 +2,7 @@
 
 #include "dsp/DoubleSine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -65,7 +66,6 @@ void ModulatedDelay::SineLfo::render (double* out, int n, double amount) noexcep
 ModulatedDelay::ModulatedDelay()
 {
     lfo.setFrequency (440.0, true);
-    mixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
 }
 
 void ModulatedDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -76,10 +76,14 @@ void ModulatedDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     delayLeft.prepare (spec, maximumDelaySeconds);
     delayRight.prepare (spec, maximumDelaySeconds);
 
-    // The owner may hand over a stereo buffer while prepared for one channel (and
-    // the mixer needs at least one), so the mixer always holds two.
+    // The owner may hand over a stereo buffer while prepared for one channel, so the
+    // mixer always takes at least two.
     mixerChannels = static_cast<int> (juce::jmax (2u, spec.numChannels));
-    mixer.prepare ({ spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (mixerChannels) });
+    mixer.prepare (spec.sampleRate);
+    dryBuffer.setSize (mixerChannels, static_cast<int> (spec.maximumBlockSize), false, true, false);
+    dryBuffer.clear();
+    partPointers.assign (static_cast<size_t> (mixerChannels), nullptr);
+    dryPointers.assign (static_cast<size_t> (mixerChannels), nullptr);
 
     // Sample rate, phase 0, a frequency ramp of 50 ms.
     lfo.prepare (spec);
@@ -127,7 +131,7 @@ void ModulatedDelay::applyTargets() noexcept
     // Unchanged targets leave running ramps alone, so this can run every block.
     lfo.setFrequency (targetFrequency.load());
     depthSmoothed.setTargetValue (targetDepth.load());
-    mixer.setWetMixProportion (targetWet.load());
+    mixer.setWetProportion (targetWet.load());
 
     const float lineMs = targetLineMs.load();
     delayLeft.setDelayMs (lineMs);
@@ -179,16 +183,18 @@ void ModulatedDelay::process (juce::AudioBuffer<double>& buffer) noexcept
 
 void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, int numSamples) noexcept
 {
-    const auto length = static_cast<size_t> (numSamples);
-    const auto mixed = static_cast<size_t> (juce::jmin (buffer.getNumChannels(), mixerChannels));
-    auto block = juce::dsp::AudioBlock<double> (buffer)
-                     .getSubBlock (static_cast<size_t> (start), length)
-                     .getSubsetChannelBlock (0, mixed);
+    // The mixer reads the dry block from a copy, so the buffer can be delayed in place.
+    const int mixed = juce::jmin (buffer.getNumChannels(), mixerChannels);
+    for (int c = 0; c < mixed; ++c)
+    {
+        double* part = buffer.getWritePointer (c, start);
+        double* dry = dryBuffer.getWritePointer (c);
+        std::copy (part, part + numSamples, dry);
+        partPointers[static_cast<size_t> (c)] = part;
+        dryPointers[static_cast<size_t> (c)] = dry;
+    }
 
     const auto d = static_cast<float> (depthSmoothed.skip (numSamples));
-
-    // The mixer keeps its own copy of the dry block, so the buffer can be delayed in place.
-    mixer.pushDrySamples (block);
 
     double* modulation = lfoBuffer.getWritePointer (0);
     lfo.render (modulation, numSamples, static_cast<double> (d));
@@ -222,5 +228,5 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
         delayRight.process (buffer.getWritePointer (1, start), targets, numSamples);
     }
 
-    mixer.mixWetSamples (block);
+    mixer.mix (dryPointers.data(), partPointers.data(), partPointers.data(), mixed, numSamples);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DryWetMix.h"
 #include "dsp/FractionalDelay.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -70,8 +71,12 @@ protected:
     SineLfo lfo;
     FractionalDelay delayLeft, delayRight;
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0 };
-    juce::dsp::DryWetMixer<double> mixer;
+    DryWetMix mixer;
     juce::AudioBuffer<double> lfoBuffer { 1, 0 };
+    // The dry block of the part in hand, as the lines delay the buffer in place.
+    juce::AudioBuffer<double> dryBuffer { 2, 0 };
+    std::vector<double*> partPointers;
+    std::vector<const double*> dryPointers;
     // The delay in samples each line glides towards, per sample of a block.
     std::vector<float> lineTargets;
 

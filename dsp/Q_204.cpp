@@ -12,7 +12,6 @@ Q_204::Q_204 (stk::DSPHost& host, double longestDelaySeconds)
       inputGain (std::make_unique<GainRamp>()),
       outputGain (std::make_unique<GainRamp>()),
       saturator (std::make_unique<Q_216> (host)),
-      dryWet (std::make_unique<DryWetStage>()),
       clipper (std::make_unique<MClipper>())
 {
     lowPass = design (juce::dsp::IIR::ArrayCoefficients<double>::makeLowPass (44100.0, 20000.0, 1.0));
@@ -112,7 +111,10 @@ void Q_204::prepare (const juce::dsp::ProcessSpec& newSpec)
     blend.setCurrentAndTargetValue (1.0);
     blendSetting.store (1.0f, std::memory_order_relaxed);
 
-    dryWet->prepare (spec);
+    dryWet.prepare (spec.sampleRate);
+    const auto mixedChannels = static_cast<size_t> (juce::jmax<juce::uint32> (2, spec.numChannels));
+    dryPointers.assign (mixedChannels, nullptr);
+    wetPointers.assign (mixedChannels, nullptr);
 
     const auto offsetCapacity = static_cast<unsigned long> (std::ceil (spec.sampleRate * maximumOffsetSeconds)) + 1;
     for (auto* line : { &offsetDelayLeft, &offsetDelayRight })
@@ -367,7 +369,7 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     // mix.) Should the blend be moved after all, the path starts again from silence
     // rather than from the audio it held when it stopped.
     const bool dryOnly =
-        blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing() && dryWet->isDryOnly();
+        blend.getTargetValue() == 0.0 && blend.getCurrentValue() == 0.0 && !blend.isSmoothing() && dryWet.isDryOnly();
     if (dryOnly && blendFixedAtZero.load (std::memory_order_relaxed))
     {
         processedPathResting = true;
@@ -456,7 +458,15 @@ void Q_204::process (juce::AudioBuffer<double>& buffer) noexcept
     outputGain->process (work);
     clipper->process (work);
 
-    dryWet->setWetProportion (static_cast<float> (blend.getCurrentValue()));
-    dryWet->setWet (work);
-    dryWet->process (buffer);
+    // The blend reaches the mixer in single precision.
+    dryWet.setWetProportion (
+        static_cast<double> (juce::jlimit (0.0f, 1.0f, static_cast<float> (blend.getCurrentValue()))));
+    const int mixed =
+        juce::jmin (buffer.getNumChannels(), work.getNumChannels(), static_cast<int> (dryPointers.size()));
+    for (int c = 0; c < mixed; ++c)
+    {
+        dryPointers[static_cast<size_t> (c)] = buffer.getWritePointer (c);
+        wetPointers[static_cast<size_t> (c)] = work.getReadPointer (c);
+    }
+    dryWet.mix (dryPointers.data(), wetPointers.data(), dryPointers.data(), mixed, numSamples);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/DryWetStage.h"
+#include "dsp/DryWetMix.h"
 #include "dsp/GainRamp.h"
 #include "dsp/MClipper.h"
 #include "dsp/MSmoother.h"
@@ -99,7 +99,7 @@ public:
     Q_216& getSaturator() noexcept { return *saturator; }
     const GainRamp& getInputGain() const noexcept { return *inputGain; }
     const GainRamp& getOutputGain() const noexcept { return *outputGain; }
-    DryWetStage& getDryWet() noexcept { return *dryWet; }
+    DryWetMix& getDryWet() noexcept { return dryWet; }
     stk::StereoBBDelay& getBBDelay() noexcept { return bb; }
     const stk::DelayL& getOffsetDelay (int channel) const noexcept
     {
@@ -192,7 +192,10 @@ private:
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> blend;
     std::unique_ptr<GainRamp> inputGain, outputGain;
     std::unique_ptr<Q_216> saturator;
-    std::unique_ptr<DryWetStage> dryWet;
+    DryWetMix dryWet;
+    // Channel pointers for the mix: the dry block, the processed one.
+    std::vector<double*> dryPointers;
+    std::vector<const double*> wetPointers;
     std::unique_ptr<MClipper> clipper;
     std::atomic<bool> snapRequested { false };
     std::atomic<bool> blendFixedAtZero { false };

@@ -165,7 +165,7 @@ void PluginProcessor::prepareTapeDelays()
     // from the parameter re-send below.
     tapeDelay1->setInputGain (static_cast<float> (std::pow (10.0, 0.6)));
     tapeDelay1->setOutputGain (static_cast<float> (std::pow (10.0, -0.3)));
-    tapeDelay1->getDryWet().setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+    tapeDelay1->getDryWet().setRule (DryWetMix::Rule::constantPower);
 
     // The second delay runs on every tape block with fixed settings and blends itself
     // out within its first 60 ms.

@@ -98,7 +98,7 @@ std::vector<double> renderQ204 (double rate)
     delay.getSaturator().setDrive (0.0f);
     delay.setInputGain (static_cast<float> (std::pow (10.0, 0.6)));
     delay.setOutputGain (static_cast<float> (std::pow (10.0, -0.3)));
-    delay.getDryWet().setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+    delay.getDryWet().setRule (DryWetMix::Rule::constantPower);
     delay.setDelayTime (0.125f);
     delay.setFeedback (30.0f / 100.0f);
     delay.setDelayOffsets (0.0001f, 0.0001f);
