@@ -1,6 +1,7 @@
 #include "dsp/ModulatedDelay.h"
 
 #include "dsp/DoubleSine.h"
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,8 +207,24 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
     float* targets = lineTargets.data();
     const auto fillTargets = [&] (const FractionalDelay& line)
     {
+        // Four samples at a time in the lanes, then the rest one by one, each with the same
+        // steps: the swing rounded to single precision, the delay limited to the line.
+        using lanes::Double2;
+        using lanes::Float4;
         const auto maximumMs = static_cast<double> (line.getMaximumDelayMs());
-        for (int i = 0; i < numSamples; ++i)
+        const auto centre = Double2::broadcast (centreMs), top = Double2::broadcast (maximumMs),
+                   zero = Double2::broadcast (0.0);
+        const auto limitedMsAt = [&] (int i)
+        {
+            const Double2 swing = lanes::toDouble (lanes::toFloat (centre * Double2::load (modulation + i)));
+            const Double2 ms = centre + swing;
+            return lanes::select (ms < zero, zero, lanes::select (top < ms, top, ms));
+        };
+        const auto rate = Float4::broadcast (sampleRate), thousand = Float4::broadcast (1000.0f);
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            (lanes::toFloat (limitedMsAt (i), limitedMsAt (i + 2)) * rate / thousand).store (targets + i);
+        for (; i < numSamples; ++i)
         {
             const auto swing = static_cast<float> (centreMs * modulation[i]);
             const double ms = juce::jlimit (0.0, maximumMs, centreMs + static_cast<double> (swing));
