@@ -268,9 +268,18 @@ bool overlaps (const double* a, const double* b, int numSamples) noexcept
 SmoothedBiquad::Coefficients SmoothedBiquad::loadTargets() const noexcept
 {
     Coefficients c;
-    for (size_t i = 0; i < c.size(); ++i)
-        c[i] = targets[i].load (std::memory_order_relaxed);
+    loadTargets (c);
     return c;
+}
+
+void SmoothedBiquad::loadTargets (Coefficients& c) const noexcept
+{
+    // Written out: a loop over the atomics is kept as a loop, and a returned copy is copied again.
+    c[0] = targets[0].load (std::memory_order_relaxed);
+    c[1] = targets[1].load (std::memory_order_relaxed);
+    c[2] = targets[2].load (std::memory_order_relaxed);
+    c[3] = targets[3].load (std::memory_order_relaxed);
+    c[4] = targets[4].load (std::memory_order_relaxed);
 }
 
 bool SmoothedBiquad::isSettled (const double* c) const noexcept
@@ -623,12 +632,14 @@ void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiq
     }
 
     Coefficients cl[maxSeries], cr[maxSeries];
+    bool settledAtStart[maxSeries];
     bool anyGliding = false;
     for (int k = 0; k < count; ++k)
     {
-        cl[k] = left[k]->loadTargets();
-        cr[k] = right[k]->loadTargets();
-        anyGliding = anyGliding || !left[k]->isSettled (cl[k].data()) || !right[k]->isSettled (cr[k].data());
+        left[k]->loadTargets (cl[k]);
+        right[k]->loadTargets (cr[k]);
+        settledAtStart[k] = left[k]->isSettled (cl[k].data()) && right[k]->isSettled (cr[k].data());
+        anyGliding = anyGliding || !settledAtStart[k];
     }
 
     // A glide towards targets that moved a hair usually snaps within a few samples. Those first
@@ -653,7 +664,9 @@ void SmoothedBiquad::processPairSeries (SmoothedBiquad* const* left, SmoothedBiq
         auto& r = *right[k];
         // Without the settled loop (every stage gliding on every sample) the target case runs 31 %
         // slower (433 against 330 ns per frame, 33 % more instructions).
-        if (l.isSettled (cl[k].data()) && r.isSettled (cr[k].data()))
+        // A stage settled at the start stays settled through the head (it only filters there);
+        // one that glided may have landed in it.
+        if (settledAtStart[k] || (start > 0 && l.isSettled (cl[k].data()) && r.isSettled (cr[k].data())))
         {
             // Settled pass-throughs on both channels leave the audio and their state as they are.
             // Without this skip the target case runs 12 % slower (368 against 330 ns per frame,

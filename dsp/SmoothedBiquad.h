@@ -68,6 +68,7 @@ private:
     using Coefficients = std::array<double, numTargets>;
 
     Coefficients loadTargets() const noexcept;
+    void loadTargets (Coefficients& into) const noexcept;
 
     // Steps the glide and the filter sample by sample until every coefficient sits on its target,
     // or the block ends; returns how many samples that took (0 when already settled).
