@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 void KneeCompressor::prepare (double newSampleRate) noexcept
 {
@@ -73,6 +75,20 @@ double KneeCompressor::sumGainsDb (const double* sideChain, int numSamples) noex
     return sum;
 }
 
+namespace
+{
+// step (k) for k = 0 to count - 1, each k a compile-time constant: arrays indexed only
+// through it stay in registers.
+template <size_t count, typename Step> void forEachIndex (Step&& step) noexcept
+{
+    [&]<size_t... k> (std::index_sequence<k...>)
+    {
+        (step (std::integral_constant<size_t, k> {}), ...);
+    }
+    (std::make_index_sequence<count> {});
+}
+} // namespace
+
 template <size_t numPairs, bool allRms>
 void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
                                         double* sums, int numSamples) noexcept
@@ -80,51 +96,67 @@ void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, cons
     // Each pair's two detectors share a two-lane value, one per lane: LevelDetector::follow
     // lane by lane (the squares and magnitudes both formed, each lane taking its own), the
     // followed value kept unrounded for the gain and rounded to single precision as the
-    // state, exactly as follow does.
+    // state, exactly as follow does. The pairs' steps are written out one after the other,
+    // so their states and side-chain pointers stay in registers: with a loop over the pairs
+    // the target case takes 2 % more instructions.
     using lanes::Double2;
-    Double2 attack[numPairs], release[numPairs], unityBelow[numPairs], state[numPairs];
+    Double2 attack[numPairs], release[numPairs], unityBelow[numPairs], state[numPairs], followed[numPairs];
     Double2::Mask rms[numPairs];
-    for (size_t p = 0; p < numPairs; ++p)
-    {
-        const auto& a = *compressors[2 * p];
-        const auto& b = *compressors[2 * p + 1];
-        attack[p] = Double2 { a.detector.getAttackCoefficient(), b.detector.getAttackCoefficient() };
-        release[p] = Double2 { a.detector.getReleaseCoefficient(), b.detector.getReleaseCoefficient() };
-        unityBelow[p] = Double2 { a.unityGainBound(), b.unityGainBound() };
-        state[p] = Double2 { static_cast<double> (a.detector.getState()), static_cast<double> (b.detector.getState()) };
-        const auto isRms = [] (const KneeCompressor& c) { return c.detector.getLevelType() == LevelDetector::rms; };
-        rms[p] = Double2 { isRms (a) ? 1.0 : 0.0, isRms (b) ? 1.0 : 0.0 } > 0.0;
-    }
+    const double* chainA[numPairs];
+    const double* chainB[numPairs];
+    forEachIndex<numPairs> (
+        [&] (auto p)
+        {
+            const auto& a = *compressors[2 * p];
+            const auto& b = *compressors[2 * p + 1];
+            chainA[p] = sideChains[2 * p];
+            chainB[p] = sideChains[2 * p + 1];
+            attack[p] = Double2 { a.detector.getAttackCoefficient(), b.detector.getAttackCoefficient() };
+            release[p] = Double2 { a.detector.getReleaseCoefficient(), b.detector.getReleaseCoefficient() };
+            unityBelow[p] = Double2 { a.unityGainBound(), b.unityGainBound() };
+            state[p] =
+                Double2 { static_cast<double> (a.detector.getState()), static_cast<double> (b.detector.getState()) };
+            const auto isRms = [] (const KneeCompressor& c) { return c.detector.getLevelType() == LevelDetector::rms; };
+            rms[p] = Double2 { isRms (a) ? 1.0 : 0.0, isRms (b) ? 1.0 : 0.0 } > 0.0;
+        });
 
     for (int i = 0; i < numSamples; ++i)
     {
+        auto allBelow = Double2::mask (true);
+        forEachIndex<numPairs> (
+            [&] (auto p)
+            {
+                const Double2 x { chainA[p][i], chainB[p][i] };
+                const Double2 in = allRms ? x * x : lanes::select (rms[p], x * x, lanes::abs (x));
+                const Double2 k = lanes::select (in > state[p], attack[p], release[p]);
+                const Double2 y = (state[p] - in) * k + in;
+                state[p] = lanes::toDouble (lanes::toFloat (y));
+                followed[p] = y;
+                allBelow = allBelow & (y < unityBelow[p]);
+            });
+
+        // A sample whose gain is 1 adds exactly 0 dB, which leaves the sum as it is: in
+        // most samples every detector of the pass sits below its knee.
+        if (lanes::allOf (allBelow))
+            continue;
         for (size_t p = 0; p < numPairs; ++p)
         {
-            const Double2 x { sideChains[2 * p][i], sideChains[2 * p + 1][i] };
-            const Double2 in = allRms ? x * x : lanes::select (rms[p], x * x, lanes::abs (x));
-            const Double2 k = lanes::select (in > state[p], attack[p], release[p]);
-            const Double2 y = (state[p] - in) * k + in;
-            state[p] = lanes::toDouble (lanes::toFloat (y));
-
-            // A sample whose gain is 1 adds exactly 0 dB, which leaves the sum as it is.
-            const int above = laneBits (y < unityBelow[p]) ^ 3;
-            if (above != 0)
-            {
-                for (size_t lane = 0; lane < 2; ++lane)
-                    if ((above >> lane) & 1)
-                    {
-                        const auto& c = *compressors[2 * p + lane];
-                        sums[2 * p + lane] += gainToDb (c.gainForLevel (c.detector.levelOf (y[lane])));
-                    }
-            }
+            const int above = laneBits (followed[p] < unityBelow[p]) ^ 3;
+            for (size_t lane = 0; lane < 2; ++lane)
+                if ((above >> lane) & 1)
+                {
+                    const auto& c = *compressors[2 * p + lane];
+                    sums[2 * p + lane] += gainToDb (c.gainForLevel (c.detector.levelOf (followed[p][lane])));
+                }
         }
     }
 
-    for (size_t p = 0; p < numPairs; ++p)
-    {
-        compressors[2 * p]->detector.setState (static_cast<float> (state[p][0]));
-        compressors[2 * p + 1]->detector.setState (static_cast<float> (state[p][1]));
-    }
+    forEachIndex<numPairs> (
+        [&] (auto p)
+        {
+            compressors[2 * p]->detector.setState (static_cast<float> (state[p][0]));
+            compressors[2 * p + 1]->detector.setState (static_cast<float> (state[p][1]));
+        });
 }
 
 void KneeCompressor::sumGainsDbOfPairs (KneeCompressor* const* compressors, const double* const* sideChains,
