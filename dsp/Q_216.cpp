@@ -85,17 +85,17 @@ template <size_t groups> void softClipCurve (Float4 (&t)[groups]) noexcept
     Double2 low[groups], high[groups];
     for (size_t g = 0; g < groups; ++g)
     {
-        low[g] = lowHalf (t[g]);
-        high[g] = highHalf (t[g]);
+        low[g] = lowHalf (t[g]) * Q_216::softClipInputScale;
+        high[g] = highHalf (t[g]) * Q_216::softClipInputScale;
     }
     for (int pass = 0; pass < Q_216::softClipPasses; ++pass)
         for (size_t g = 0; g < groups; ++g)
         {
-            low[g] = low[g] * (1.5 - 0.5 * (low[g] * low[g]));
-            high[g] = high[g] * (1.5 - 0.5 * (high[g] * high[g]));
+            low[g] = Q_216::softClipPass (low[g]);
+            high[g] = Q_216::softClipPass (high[g]);
         }
     for (size_t g = 0; g < groups; ++g)
-        t[g] = toFloat (low[g], high[g]);
+        t[g] = toFloat (low[g] * Q_216::softClipOutputScale, high[g] * Q_216::softClipOutputScale);
 }
 
 // The drives of a run: one settled drive, or the drive setDrive stores for each amount.

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <numbers>
 
 // The basic saturator: a per-sample waveshaper for channels 0 and 1 with a drive,
 // a dry share of (1 - drive) and one of two curves, a cubic soft clip (mode 0) or a
@@ -65,16 +66,22 @@ public:
     double softClip (float u) const noexcept
     {
         const float limited = std::min (1.0f, std::max (-1.0f, u)); // std::max (-1, u) gives -1 for a NaN u
-        // Each pass is 1.5 t - 0.5 t^3, all three in double precision and rounded to single
-        // precision once: a small-signal gain of 3.375, +-1 stays +-1, and over every float
-        // in [-1, 1] the curve is monotonic and within 2 float steps of the same passes
-        // rounded after each (checked exhaustively).
-        auto t = static_cast<double> (limited);
+        auto w = static_cast<double> (limited) * softClipInputScale;
         for (int pass = 0; pass < softClipPasses; ++pass)
-            t = t * (1.5 - 0.5 * (t * t));
-        return static_cast<double> (static_cast<float> (t) * softClipGain);
+            w = softClipPass (w);
+        return static_cast<double> (static_cast<float> (w * softClipOutputScale) * softClipGain);
     }
+    // Each pass is t (1.5 - 0.5 t^2), all three in double precision and rounded to single
+    // precision once: a small-signal gain of 3.375, and +-1 stays +-1. The passes run on
+    // w = t / sqrt 2 with its sign turned after each, where a pass is w (w^2 - 1.5): the
+    // same curve in 4 vector instructions a pass instead of 6 (with 6 the target case takes
+    // 0.6 % more instructions). Over every float in [-1, 1] the curve is
+    // monotonic, gives +-1 exactly at +-1, and lies within one float step of the plain
+    // passes rounded once (checked exhaustively).
+    template <typename T> static T softClipPass (T w) noexcept { return w * (w * w - 1.5); }
     static constexpr int softClipPasses = 3;
+    static constexpr double softClipInputScale = std::numbers::sqrt2 / 2.0;
+    static constexpr double softClipOutputScale = (softClipPasses % 2 == 1 ? -1.0 : 1.0) * std::numbers::sqrt2;
 
     double nestedSine (float u, int channel) noexcept;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -94,6 +95,57 @@ TEST_F (Q_216Test, SoftClipAtFullDriveLimitsToMinusTwoDecibels)
             before = y;
         }
     }
+    EXPECT_EQ (unit.softClip (1.0f), static_cast<double> (Q_216::softClipGain));
+    EXPECT_EQ (unit.softClip (-1.0f), -static_cast<double> (Q_216::softClipGain));
+}
+
+TEST_F (Q_216Test, SoftClipIsThePlainPassesRoundedOnce)
+{
+    // The curve against its plain form, three passes of t (1.5 - 0.5 t^2) in double
+    // precision rounded to single precision once: within one float step, float by float
+    // across zero, through the middle and up to the limits, and at full drive through the
+    // four-sample groups of a channel run as well as one sample at a time.
+    const auto plain = [] (float u)
+    {
+        auto t = static_cast<double> (std::min (1.0f, std::max (-1.0f, u)));
+        for (int pass = 0; pass < 3; ++pass)
+            t = t * (1.5 - 0.5 * (t * t));
+        return static_cast<float> (t);
+    };
+    const auto floatSteps = [] (float a, float b)
+    {
+        int steps = 0;
+        for (float v = std::min (a, b); v < std::max (a, b) && steps < 10; v = std::nextafter (v, 2.0f))
+            ++steps;
+        return steps;
+    };
+
+    Q_216 unit (host);
+    unit.setDrive (1.0f);
+    std::vector<float> inputs;
+    for (const float start : { -1.0f, -0.7f, -1.0e-3f, -1.0e-38f, 0.2f, 0.6f, 0.99f })
+    {
+        float u = start;
+        for (int k = 0; k < 20000; ++k, u = std::nextafter (u, 2.0f))
+            inputs.push_back (u);
+    }
+    for (int k = -20000; k <= 20000; ++k)
+        inputs.push_back (static_cast<float> (k) / 20000.0f);
+    inputs.insert (inputs.end(), { 1.0f, -1.0f, 1.5f, -7.0f, 0.0f, -0.0f });
+
+    std::vector<double> channel (inputs.begin(), inputs.end());
+    unit.process (channel.data(), static_cast<int> (channel.size()), 0);
+    int largest = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const float u = inputs[i];
+        const double y = unit.softClip (u);
+        ASSERT_EQ (channel[i], y) << "the run and one sample differ at " << u;
+        const float curve = static_cast<float> (y / static_cast<double> (Q_216::softClipGain));
+        largest = std::max (largest, floatSteps (curve, plain (u)));
+        EXPECT_EQ (std::signbit (y), std::signbit (u)) << u;
+    }
+    EXPECT_LE (largest, 1);
     EXPECT_EQ (unit.softClip (1.0f), static_cast<double> (Q_216::softClipGain));
     EXPECT_EQ (unit.softClip (-1.0f), -static_cast<double> (Q_216::softClipGain));
 }
