@@ -948,12 +948,7 @@ void SaturationEngine::processDrift() noexcept
         {
             for (auto& bank : banks)
                 for (int f = 0; f < numBankFilters; ++f)
-                {
-                    auto& filter = bankFilter (bank, f);
-                    filter.setFrequencyOffsets (offset, 0.0f);
-                    filter.setQOffsets (offset, 0.0f);
-                    filter.setGainOffsets (offset, 0.0f);
-                }
+                    bankFilter (bank, f).setAllOffsets (offset, 0.0f);
             fastDrift = fast;
             lastFastDriftMs = clock();
         }

@@ -158,3 +158,11 @@ void StereoFilter::setGainOffsets (float left, float right) noexcept
     if (storeIfChanged (gainOffset, left, right))
         updateCoefficients();
 }
+
+void StereoFilter::setAllOffsets (float left, float right) noexcept
+{
+    const bool frequencyChanged = storeIfChanged (frequencyOffset, left, right);
+    const bool qChanged = storeIfChanged (qOffset, left, right);
+    if (storeIfChanged (gainOffset, left, right) || frequencyChanged || qChanged)
+        updateCoefficients();
+}

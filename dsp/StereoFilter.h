@@ -59,6 +59,8 @@ public:
     void setFrequencyOffsets (float left, float right) noexcept;
     void setQOffsets (float left, float right) noexcept;
     void setGainOffsets (float left, float right) noexcept;
+    // The three offsets set to the same values, with one coefficient update for all three.
+    void setAllOffsets (float left, float right) noexcept;
 
     void setBypassed (bool shouldBeBypassed) noexcept { bypassed.store (shouldBeBypassed); }
     bool isBypassed() const noexcept { return bypassed.load(); }

@@ -403,6 +403,50 @@ TEST (StereoFilter, NoSettingProducesNaNOrInfinity)
                     }
 }
 
+TEST (StereoFilter, AllOffsetsAtOnceGiveTheTargetsOfTheThreeSetters)
+{
+    // The drift sets the same offset on frequency, Q and gain: one update must land on the
+    // targets the three setters give one after the other, for every type, on both channels,
+    // for offsets that change, stay, or return to 0, and then filter the same.
+    const float offsets[][2] = {
+        { 0.0015f, 0.0f }, { -0.0015f, 0.0f }, { -0.0015f, 0.0f }, { 0.1f, -0.2f }, { 0.0f, 0.0f }
+    };
+    for (int type : { 1, 3, 4, 5, 7, 8 })
+    {
+        StereoFilter together (type), apart (type);
+        for (auto* f : { &together, &apart })
+        {
+            f->prepare ({ 48000.0, 512, 2 });
+            f->setFrequency (1200.0f, 900.0f);
+            f->setQ (0.8f, 2.0f);
+            f->setGain (1.6f, 0.7f);
+        }
+        auto a = testsupport::makeSine<double> (2, 512, 700.0, 48000.0);
+        auto b = a;
+        for (const auto& offset : offsets)
+        {
+            together.setAllOffsets (offset[0], offset[1]);
+            apart.setFrequencyOffsets (offset[0], offset[1]);
+            apart.setQOffsets (offset[0], offset[1]);
+            apart.setGainOffsets (offset[0], offset[1]);
+            for (int c = 0; c < 2; ++c)
+            {
+                EXPECT_EQ (together.getFrequencyOffset (c), apart.getFrequencyOffset (c));
+                EXPECT_EQ (together.getQOffset (c), apart.getQOffset (c));
+                EXPECT_EQ (together.getGainOffset (c), apart.getGainOffset (c));
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ (together.getBiquad (c).getTarget (k), apart.getBiquad (c).getTarget (k))
+                        << "type " << type << " channel " << c << " coefficient " << k << " offset " << offset[0];
+            }
+            together.process (a);
+            apart.process (b);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "type " << type;
+        }
+    }
+}
+
 TEST (StereoFilter, UnknownTypeStaysTheIdentity)
 {
     StereoFilter f (2);
