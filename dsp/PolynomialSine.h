@@ -122,10 +122,11 @@ inline lanes::Float4 sine (lanes::Float4 x) noexcept
 // Whether every lane of every group lies within the direct limit.
 template <size_t groups> bool allWithinDirectLimit (const lanes::Float4 (&x)[groups]) noexcept
 {
-    bool direct = true;
-    for (const auto& v : x)
-        direct = direct && lanes::allOf (lanes::abs (v) <= lanes::Float4::broadcast (directLimit));
-    return direct;
+    // One test of the lanes' masks together (a NaN lane fails its comparison).
+    auto direct = lanes::abs (x[0]) <= lanes::Float4::broadcast (directLimit);
+    for (size_t g = 1; g < groups; ++g)
+        direct = direct & (lanes::abs (x[g]) <= lanes::Float4::broadcast (directLimit));
+    return lanes::allOf (direct);
 }
 
 // The same on groups of four in place, the groups side by side step by step: each

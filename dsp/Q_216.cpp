@@ -128,27 +128,25 @@ struct DrivePerSample
 
 // The soft clip on the samples x[i] to x[i + 4 groups - 1], in place. At drive 0 it
 // gives the sample itself bit for bit (see Q_216::isIdentityWhileSettled).
+// The samples are read again for the blend rather than kept across the curve, whose
+// call would have them saved and restored.
 template <size_t groups, typename Drives> void softClipGroups (double* x, const Drives& drives, int i) noexcept
 {
-    Float4 df[groups], y[groups];
-    Double2 low[groups], high[groups];
-    for (size_t g = 0; g < groups; ++g)
-        df[g] = drives.group (i + 4 * static_cast<int> (g));
+    Float4 y[groups];
     for (size_t g = 0; g < groups; ++g)
     {
         const int at = i + 4 * static_cast<int> (g);
-        low[g] = load (x + at);
-        high[g] = load (x + at + 2);
-        y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
+        const Float4 df = drives.group (at);
+        y[g] = toFloat (lowHalf (df) * load (x + at), highHalf (df) * load (x + at + 2));
     }
     softClipCurve (y);
     for (size_t g = 0; g < groups; ++g)
     {
-        const Float4 out = y[g] * Q_216::softClipGain;
-        const Float4 dry = 1.0f - df[g];
         const int at = i + 4 * static_cast<int> (g);
-        store (x + at, lowHalf (dry) * low[g] + lowHalf (out));
-        store (x + at + 2, highHalf (dry) * high[g] + highHalf (out));
+        const Float4 out = y[g] * Q_216::softClipGain;
+        const Float4 dry = 1.0f - drives.group (at);
+        store (x + at, lowHalf (dry) * load (x + at) + lowHalf (out));
+        store (x + at + 2, highHalf (dry) * load (x + at + 2) + highHalf (out));
     }
 }
 
@@ -163,16 +161,13 @@ struct BlockerRun
 template <size_t groups, typename Drives>
 void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) noexcept
 {
-    Float4 df[groups], y[groups];
-    Double2 low[groups], high[groups];
+    Float4 y[groups];
     bool silent = true;
     for (size_t g = 0; g < groups; ++g)
     {
         const int at = i + 4 * static_cast<int> (g);
-        df[g] = drives.group (at);
-        low[g] = load (x + at);
-        high[g] = load (x + at + 2);
-        y[g] = toFloat (lowHalf (df[g]) * low[g], highHalf (df[g]) * high[g]);
+        const Float4 df = drives.group (at);
+        y[g] = toFloat (lowHalf (df) * load (x + at), highHalf (df) * load (x + at + 2));
         silent = silent && allZero (y[g]);
     }
     // The curve of +-0 is its value for silence (a zero drive gives +-0): groups of it
@@ -198,10 +193,10 @@ void nestedSineGroups (double* x, const Drives& drives, int i, BlockerRun& run) 
         const double z2 = inHigh[0] + run.a * z1;
         run.z = inHigh[1] + run.a * z2;
         const Float4 out = toFloat (yLow - Double2 { z0, z1 }, yHigh - Double2 { z2, run.z }) * Q_216::nestedSineGain;
-        const Float4 dry = 1.0f - df[g];
         const int at = i + 4 * static_cast<int> (g);
-        store (x + at, lowHalf (dry) * low[g] + lowHalf (out));
-        store (x + at + 2, highHalf (dry) * high[g] + highHalf (out));
+        const Float4 dry = 1.0f - drives.group (at);
+        store (x + at, lowHalf (dry) * load (x + at) + lowHalf (out));
+        store (x + at + 2, highHalf (dry) * load (x + at + 2) + highHalf (out));
     }
 }
 
