@@ -35,10 +35,11 @@ using polynomialSine::detail::directPolynomial;
 
 // The three nested steps in single precision, before the DC blocker. The first sine
 // takes any value and gives one within -1 to 1 (or NaN); the next argument s^8 + s - 0.1
-// then lies within -0.75 to 1.9, the sine of that within -0.69 to 0.95, and the last
-// argument s^4 + s - 0.1 within -0.58 to 1.65. So both inner sines are the direct
-// polynomial as it stands, with no test of the range. A zero from any sine only enters
-// s^n + s - 0.1, where its sign makes no difference, so the sign of a zero is not kept.
+// then lies within -0.75 to 1.9 (it passes pi/2), the sine of that within -0.69 to 1, and
+// the last argument s^4 + s - 0.1 within -0.58 to 1.9. Both stay inside the direct
+// polynomial's reach of 2, so both inner sines are that polynomial, with no test of the
+// range. A zero from any sine only enters s^n + s - 0.1, where its sign makes no
+// difference, so the sign of a zero is not kept.
 float nestedSineRaw (float u) noexcept
 {
     float s = sine (u);
