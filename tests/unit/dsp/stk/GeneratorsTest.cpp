@@ -197,3 +197,40 @@ TEST (Random15, FillGivesTheValuesOfSuccessiveDrawsWhateverTheCount)
                 ASSERT_EQ (filled.next(), drawn.next()) << seed << " " << count;
         }
 }
+
+TEST (Random15, DrawsSpreadEvenlyAloneAndInSuccessivePairs)
+{
+    // The hiss hears the generator as white noise: each value and each pair of successive
+    // values must be as likely as any other, and successive values uncorrelated. Chi-square
+    // over 64 bins of single draws and 32 x 32 cells of successive pairs, 2^20 draws; the
+    // bounds lie about five standard deviations above the expected 63 and 1023.
+    constexpr int draws = 1 << 20;
+    stk::Random15 generator (12345);
+    std::vector<double> singles (64, 0.0), pairs (32 * 32, 0.0);
+    double sumProducts = 0.0, sum = 0.0, sumSquares = 0.0;
+    int previous = generator.next();
+    for (int i = 0; i < draws; ++i)
+    {
+        const int value = generator.next();
+        ASSERT_GE (value, 0);
+        ASSERT_LE (value, stk::Random15::maxValue);
+        singles[static_cast<size_t> (value >> 9)] += 1.0;
+        pairs[static_cast<size_t> ((previous >> 10) * 32 + (value >> 10))] += 1.0;
+        const double centred = value - 16383.5, centredPrevious = previous - 16383.5;
+        sumProducts += centred * centredPrevious;
+        sum += centred;
+        sumSquares += centred * centred;
+        previous = value;
+    }
+    const auto chiSquare = [] (const std::vector<double>& counts, double expected)
+    {
+        double total = 0.0;
+        for (double c : counts)
+            total += (c - expected) * (c - expected) / expected;
+        return total;
+    };
+    EXPECT_LT (chiSquare (singles, draws / 64.0), 63.0 + 5.0 * std::sqrt (2.0 * 63.0));
+    EXPECT_LT (chiSquare (pairs, draws / 1024.0), 1023.0 + 5.0 * std::sqrt (2.0 * 1023.0));
+    EXPECT_LT (std::abs (sum / draws), 40.0);               // the mean within about 4 standard errors
+    EXPECT_LT (std::abs (sumProducts / sumSquares), 0.005); // lag-one correlation
+}
