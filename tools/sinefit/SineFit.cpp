@@ -38,8 +38,8 @@ long double sineBySeries (long double r)
 {
     return r + r * r * r * cubicRemainder (r * r);
 }
-// Fits terms coefficients on [0, radius^2] and prints them under name, with the errors.
-void fit (const char* name, const char* prefix, int terms, long double radius)
+// Solves for the terms coefficients of q interpolated at the Chebyshev nodes of [0, radius^2].
+void interpolate (int terms, long double radius, long double (&c)[maximumTerms])
 {
     const long double top = radius * radius;
     long double a[maximumTerms][maximumTerms + 1];
@@ -52,29 +52,35 @@ void fit (const char* name, const char* prefix, int terms, long double radius)
         a[k][terms] = cubicRemainder (node);
     }
     // Gaussian elimination with partial pivoting on the Vandermonde system.
-    for (int c = 0; c < terms; ++c)
+    for (int col = 0; col < terms; ++col)
     {
-        int pivot = c;
-        for (int k = c + 1; k < terms; ++k)
-            if (std::fabs (a[k][c]) > std::fabs (a[pivot][c]))
+        int pivot = col;
+        for (int k = col + 1; k < terms; ++k)
+            if (std::fabs (a[k][col]) > std::fabs (a[pivot][col]))
                 pivot = k;
         for (int j = 0; j <= terms; ++j)
-            std::swap (a[c][j], a[pivot][j]);
+            std::swap (a[col][j], a[pivot][j]);
         for (int k = 0; k < terms; ++k)
         {
-            if (k == c)
+            if (k == col)
                 continue;
-            const long double f = a[k][c] / a[c][c];
-            for (int j = c; j <= terms; ++j)
-                a[k][j] -= f * a[c][j];
+            const long double f = a[k][col] / a[col][col];
+            for (int j = col; j <= terms; ++j)
+                a[k][j] -= f * a[col][j];
         }
     }
+    for (int j = 0; j < terms; ++j)
+        c[j] = a[j][terms] / a[j][j];
+}
+// Fits terms coefficients on [0, radius^2] and prints them under name, with the errors.
+void fit (const char* name, const char* prefix, int terms, long double radius)
+{
     long double c[maximumTerms];
+    interpolate (terms, radius, c);
     float cf[maximumTerms];
     std::printf ("%s:\n", name);
     for (int j = 0; j < terms; ++j)
     {
-        c[j] = a[j][terms] / a[j][j];
         cf[j] = static_cast<float> (c[j]);
         std::printf ("%s%d = %af\n", prefix, j + 1, static_cast<double> (cf[j]));
     }
@@ -104,39 +110,6 @@ void fit (const char* name, const char* prefix, int terms, long double radius)
         worstSteps = std::fmax (worstSteps, static_cast<double> (std::fabs (p - exactAtRf)) / step);
     }
     std::printf ("largest error of the fit %.3Lg; in single precision %.3f float steps\n", worstFit, worstSteps);
-}
-// Solves for the terms coefficients of q interpolated at the Chebyshev nodes of [0, radius^2].
-void interpolate (int terms, long double radius, long double (&c)[maximumTerms])
-{
-    const long double top = radius * radius;
-    long double a[maximumTerms][maximumTerms + 1];
-    for (int k = 0; k < terms; ++k)
-    {
-        const long double node = 0.5L * top * (1.0L - std::cos ((2.0L * k + 1.0L) * pi / (2.0L * terms)));
-        long double power = 1.0L;
-        for (int j = 0; j < terms; ++j, power *= node)
-            a[k][j] = power;
-        a[k][terms] = cubicRemainder (node);
-    }
-    for (int col = 0; col < terms; ++col)
-    {
-        int pivot = col;
-        for (int k = col + 1; k < terms; ++k)
-            if (std::fabs (a[k][col]) > std::fabs (a[pivot][col]))
-                pivot = k;
-        for (int j = 0; j <= terms; ++j)
-            std::swap (a[col][j], a[pivot][j]);
-        for (int k = 0; k < terms; ++k)
-        {
-            if (k == col)
-                continue;
-            const long double f = a[k][col] / a[col][col];
-            for (int j = col; j <= terms; ++j)
-                a[k][j] -= f * a[col][j];
-        }
-    }
-    for (int j = 0; j < terms; ++j)
-        c[j] = a[j][terms] / a[j][j];
 }
 
 // The same form in double precision for dsp/DoubleSine.h: the coefficients rounded to
