@@ -220,10 +220,10 @@ void ModulatedDelay::processPart (juce::AudioBuffer<double>& buffer, int start, 
             const Double2 ms = centre + swing;
             return lanes::select (ms < zero, zero, lanes::select (top < ms, top, ms));
         };
-        const auto rate = Float4::broadcast (sampleRate), thousand = Float4::broadcast (1000.0f);
+        const auto samplesPerSecond = Float4::broadcast (sampleRate), thousand = Float4::broadcast (1000.0f);
         int i = 0;
         for (; i + 4 <= numSamples; i += 4)
-            (lanes::toFloat (limitedMsAt (i), limitedMsAt (i + 2)) * rate / thousand).store (targets + i);
+            (lanes::toFloat (limitedMsAt (i), limitedMsAt (i + 2)) * samplesPerSecond / thousand).store (targets + i);
         for (; i < numSamples; ++i)
         {
             const auto swing = static_cast<float> (centreMs * modulation[i]);
